@@ -1,0 +1,19 @@
+// The library's application object: one per process, constructed when the DLL is loaded.
+#pragma once
+
+namespace scorelink {
+
+class ScoreClientApp {
+ public:
+  ScoreClientApp() = default;
+  ScoreClientApp(const ScoreClientApp&) = delete;
+  ScoreClientApp& operator=(const ScoreClientApp&) = delete;
+
+  // OLE and COM for the calling thread, once per thread. Called by zqGameScoreInit before any
+  // window is made: the loader lock forbids doing it while the DLL is being loaded.
+  void InitThreadOle();
+};
+
+ScoreClientApp& TheApp();
+
+}  // namespace scorelink

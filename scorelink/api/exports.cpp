@@ -1,0 +1,38 @@
+// The six exported functions: thin entries into the session.
+#define SCORELINK_BUILDING
+#include <scorelink.h>
+#include <windows.h>
+
+#include "api/client_app.h"
+#include "api/init_sequence.h"
+#include "api/result_codes.h"
+#include "api/session_state.h"
+#include "protocol/score_upload.h"
+
+using namespace scorelink;
+
+extern "C" {
+
+void SCORELINK_CALL zqGameScoreEnable(int enable) { SetServiceEnabled(enable != 0); }
+
+int SCORELINK_CALL zqGameScoreInit(int gameId) {
+  TheApp().InitThreadOle();
+  return RunInitialisation(gameId);
+}
+
+int SCORELINK_CALL zqGameScoreLoginAndRegister(int request) {
+  if (request < 0 || request > 1) return -1;
+  return SetEvent(Session().requestEvents[request]);
+}
+
+int SCORELINK_CALL zqGameScoreUpload(int score) {
+  ScoreSessionState& session = Session();
+  if (!ServiceEnabled() || !session.frontEnd) return -1;
+  return UploadScore(*session.frontEnd, session.gameId, score, session.accountName) ? 1 : 0;
+}
+
+const char* SCORELINK_CALL zqGameScoreGetErrorString(int code) { return ResultText(code); }
+
+void SCORELINK_CALL zqGameScoreTick(void) {}
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+#include "api/init_sequence.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "api/session_state.h"
+#include "config/paths_log.h"
+
+namespace scorelink {
+namespace {
+SessionSteps g_steps = DefaultSteps();
+}  // namespace
+
+SessionSteps& Steps() { return g_steps; }
+
+bool OtherInstanceRuns(int gameId) {
+  char name[256];
+  std::snprintf(name, sizeof name, "%s0x%x", "_GameScoreInstance", static_cast<unsigned>(gameId));
+  HANDLE existing = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name);
+  if (existing) {
+    CloseHandle(existing);
+    return true;
+  }
+  // The mark lives until the process ends: the handle is never closed.
+  CreateMutexA(nullptr, FALSE, name);
+  return false;
+}
+
+int RunInitialisation(int gameId) {
+  ScoreSessionState& session = Session();
+  if (!ServiceEnabled()) return 0;
+  if (session.initialised) return 0;
+  if (gameId != 0 && OtherInstanceRuns(gameId)) return 1;
+
+  GetModuleFolder();
+  char logName[64];
+  std::snprintf(logName, sizeof logName, "zqGameScore_%d.log", gameId);
+  OpenLogFile(logName);
+  session.gameId = gameId;
+
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 0), &wsa) == 0) {
+    char host[100];
+    if (gethostname(host, sizeof host) != 0) WSACleanup();
+  }
+
+  WriteLog("Tolvane Root Folder: %s\n", GetRootFolder().c_str());
+  g_steps.startSkin("zqSkin/didavi.uskn");
+  session.resultCode = 0;
+  g_steps.runLoginWindow(SessionStartRoutine);
+  g_steps.stopSkin();
+  return session.resultCode;
+}
+
+DWORD WINAPI SessionStartRoutine(LPVOID window) {
+  ScoreSessionState& session = Session();
+  char path[255];
+  std::snprintf(path, sizeof path, "%s\\%s", ModuleFolder().c_str(), "zqGameScore.ini");
+  if (!g_steps.loadConfig(path)) {
+    session.resultCode = 4;
+    session.ClearInitialised();
+    return 0;
+  }
+  g_steps.downloadConfig();
+  ServiceConnection* connection = g_steps.newConnection();
+  session.ReplaceFrontEnd(connection);
+  if (g_steps.runWorker(connection, static_cast<HWND>(window))) {
+    session.initialised = true;
+    return 1;
+  }
+  session.ReplaceFrontEnd(nullptr);
+  if (session.resultCode != 0) {
+    session.ClearInitialised();
+    return 0;
+  }
+  session.initialised = true;
+  return 1;
+}
+
+}  // namespace scorelink

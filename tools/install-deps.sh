@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what the build, the tests and the demo need on a Debian machine; a no-op when present.
+set -eu
+need=
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2"
+for p in $packages; do
+  have_pkg "$p" || need="$need $p"
+done
+[ -z "$need" ] && exit 0
+
+SUDO=
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+echo "install-deps: installing$need" >&2
+case " $(dpkg --print-foreign-architectures) " in
+  *" i386 "*) ;;
+  *) $SUDO dpkg --add-architecture i386 ;;
+esac
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $need

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Configures, builds and runs every test under Wine in a network namespace that has only
+# loopback: nothing a test does can leave the machine, and a name lookup fails at once.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+jobs=${JOBS:-$(nproc)}
+
+"$root/tools/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+exec "$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" \
+  ctest --test-dir "$build" --output-on-failure -j "${TEST_JOBS:-$jobs}" --timeout 120 "$@"
