@@ -99,6 +99,7 @@ TEST(Exports, RequestIndexOutsideZeroAndOneIsRefused) {
 TEST(Exports, UploadBeforeInitIsRefused) { EXPECT_EQ(Lib().upload(100), -1); }
 
 TEST(Session, DisabledServiceDoesNothing) {
+  ScopedFile ini(BesideExe("zqGameScore.ini"));
   ScopedFile log(BesideExe("zqGameScore_11.log"));
   Lib().enable(0);
   EXPECT_EQ(Lib().init(11), 0);
