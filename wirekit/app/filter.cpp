@@ -1,0 +1,5 @@
+#include "wirekit/filter.h"
+
+KFilterImplBase::KFilterImplBase() {}
+
+KFilterImplBase::~KFilterImplBase() {}

@@ -1,0 +1,30 @@
+// wirekit/session.h - the base of a server's session implementations.
+//
+// Virtual operations in slot order:
+//   0 destructor   1 GetPacket   2 SetPacket   3 HandleClose   4 GetMinPacketSize
+//   5 OnTimerImpl (protected)
+#ifndef WIREKIT_SESSION_H
+#define WIREKIT_SESSION_H
+
+#include "wirekit/config.h"
+
+class KPacketImplBase;
+
+class WIREKIT_API KSessionImplBase {
+ public:
+  KSessionImplBase();
+  virtual ~KSessionImplBase();
+
+  // Leaves the reference unchanged by default.
+  virtual int GetPacket(KPacketImplBase *&packet);
+  virtual int SetPacket(KPacketImplBase *packet);
+  virtual void HandleClose(unsigned int socket, unsigned long reason);
+  virtual unsigned long GetMinPacketSize() const;
+
+ protected:
+  virtual void OnTimerImpl(unsigned int timer);
+  // The smallest packet length: 4.
+  static unsigned long LowestPacketLength();
+};
+
+#endif  // WIREKIT_SESSION_H
