@@ -7,7 +7,7 @@
 #include "api/init_sequence.h"
 #include "api/result_codes.h"
 #include "api/session_state.h"
-#include "protocol/score_upload.h"
+#include "protocol/service_messages.h"
 
 using namespace scorelink;
 
@@ -28,7 +28,7 @@ int SCORELINK_CALL zqGameScoreLoginAndRegister(int request) {
 int SCORELINK_CALL zqGameScoreUpload(int score) {
   ScoreSessionState& session = Session();
   if (!ServiceEnabled() || !session.frontEnd) return -1;
-  return UploadScore(*session.frontEnd, session.gameId, score, session.accountName) ? 1 : 0;
+  return UploadGameScore(*session.frontEnd, session.gameId, score, session.accountName) ? 1 : 0;
 }
 
 const char* SCORELINK_CALL zqGameScoreGetErrorString(int code) { return ResultText(code); }

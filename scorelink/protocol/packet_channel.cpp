@@ -1,0 +1,71 @@
+#include "protocol/packet_channel.h"
+
+#include <algorithm>
+
+#include "config/paths_log.h"
+
+namespace scorelink {
+
+PacketChannel::~PacketChannel() {
+  socket_.Close();
+  sendQueue_.Clear();
+  received_.Clear();
+}
+
+bool PacketChannel::SendPacket(const void* bytes, int n) {
+  if (sendQueue_.Size() > 0) return sendQueue_.Append(bytes, n), true;
+  if (n < 1) return false;
+  const char* next = static_cast<const char*>(bytes);
+  int remaining = n;
+  while (remaining > 0) {
+    int taken = socket_.Send(next, std::min(remaining, kPieceSize), 0);
+    if (taken <= 0) break;
+    next += taken;
+    remaining -= taken;
+  }
+  if (remaining == n) return false;
+  if (remaining > 0) sendQueue_.Append(next, remaining);
+  return true;
+}
+
+bool PacketChannel::FlushSend() {
+  char piece[kPieceSize];
+  while (sendQueue_.Size() > 0) {
+    int n = std::min<int>(sendQueue_.Size(), kPieceSize);
+    sendQueue_.Peek(n, piece);
+    int taken = socket_.Send(piece, n, 0);
+    if (taken <= 0) break;
+    sendQueue_.Read(taken, nullptr);
+  }
+  return errorCode_ == 0;
+}
+
+bool PacketChannel::ReadAllData() {
+  char piece[kPieceSize];
+  int received = 0;
+  do {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket_.Handle(), &readable);
+    timeval now = {0, 0};
+    int ready = select(64, &readable, nullptr, nullptr, &now);
+    if (ready == SOCKET_ERROR) return false;
+    if (ready == 0) break;
+    received = socket_.Recv(piece, kPieceSize, 0);
+    if (received > 0) received_.Append(piece, received);
+  } while (received == kPieceSize);
+  if (socket_.GetLastError() != 0) {
+    WriteLog("ReadAllData: winsock_err=%d\n", socket_.GetLastError());
+    errorCode_ = socket_.GetLastError();
+  }
+  return errorCode_ == 0;
+}
+
+bool PacketChannel::Close() {
+  bool closed = socket_.Close();
+  if (!closed) errorCode_ = socket_.GetLastError();
+  sendQueue_.Clear();
+  return closed;
+}
+
+}  // namespace scorelink

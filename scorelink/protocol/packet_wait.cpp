@@ -1,0 +1,74 @@
+#include "protocol/packet_wait.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <new>
+
+#include "config/paths_log.h"
+#include "protocol/packet_framing.h"
+#include "protocol/service_connection.h"
+#include "protocol/wait_bounds.h"
+
+namespace scorelink {
+namespace {
+
+// Waits until the socket has something to read (or, while bytes are queued, room to send).
+void WaitForSocket(ServiceConnection& connection, DWORD ms) {
+  SOCKET handle = connection.Socket().Handle();
+  fd_set readable, writable;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  FD_SET(handle, &readable);
+  if (connection.SendQueue().Size() > 0) FD_SET(handle, &writable);
+  timeval wait = {static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
+  if (select(64, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) Sleep(ms);
+}
+
+}  // namespace
+
+bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
+  BlockBuffer& received = connection.ReceiveBuffer();
+  uint32_t length = 0;
+  switch (InspectFrame(received, &length)) {
+    case FrameState::kIncomplete:
+      return false;
+    case FrameState::kBroken:
+      // Nothing behind a bad prefix can be trusted: drop it all so that the next connection
+      // does not start out of step.
+      WriteLog("ExtractPacket: bad packet length %u\n", length);
+      received.Clear();
+      connection.MarkBroken(PacketChannel::kFramingError);
+      return false;
+    case FrameState::kWhole:
+      break;
+  }
+  unsigned char* bytes = new (std::nothrow) unsigned char[length];
+  if (!bytes) return false;
+  received.Read(static_cast<int32_t>(length), bytes);
+  packet.bytes.reset(bytes);
+  packet.length = static_cast<int>(length);
+  return true;
+}
+
+bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
+  const WaitBounds& bounds = ProcessWaitBounds();
+  const ULONGLONG deadline = GetTickCount64() + bounds.replyDeadlineMs;
+  if (!connection.ReadAllData()) return false;
+  for (;;) {
+    if (!connection.FlushSend()) return false;
+    Packet next;
+    if (ExtractPacket(connection, next)) {
+      packet = std::move(next);
+      return true;
+    }
+    if (connection.ErrorCode() != 0) return false;
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    WaitForSocket(connection, static_cast<DWORD>(std::min<ULONGLONG>(bounds.replyStepMs, deadline - now)));
+    if (!connection.ReadAllData()) return false;
+  }
+}
+
+}  // namespace scorelink
