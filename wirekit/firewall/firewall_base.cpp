@@ -1,0 +1,5 @@
+#include "wirekit/firewall.h"
+
+KFireWallBase::KFireWallBase() {}
+
+KFireWallBase::~KFireWallBase() {}
