@@ -3,3 +3,8 @@ scorelink_test(scorelink_framing_test
   SOURCES protocol/block_buffer_test.cpp protocol/packet_framing_test.cpp
           protocol/service_requests_test.cpp protocol/router_reply_test.cpp
   LIBS scorelink_core)
+
+# The connection, its reply wait and the exchanges against a scripted loopback peer.
+scorelink_test(scorelink_protocol_test
+  SOURCES protocol/packet_wait_test.cpp support/test_peer.cpp
+  LIBS scorelink_core)

@@ -1,0 +1,179 @@
+// Sending, draining and the bounded wait for whole packets, against a scripted loopback peer.
+#include "protocol/packet_wait.h"
+
+#include <string>
+
+#include "protocol/packet_channel.h"
+#include "protocol_fixture.h"
+
+using namespace scorelink;
+using namespace testing_support;
+
+namespace {
+
+std::string PacketOf(size_t length, char fill = 'x') {
+  return U32LE(static_cast<uint32_t>(length)) + std::string(length - 4, fill);
+}
+
+std::string AsString(const Packet& packet) {
+  return std::string(reinterpret_cast<const char*>(packet.bytes.get()), packet.length);
+}
+
+class PacketWaitTest : public ProtocolTest {
+ protected:
+  // Runs one wait and returns how long it took.
+  ULONGLONG TimedWait(bool expected) {
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WaitForPacket(connection, packet), expected);
+    return GetTickCount64() - start;
+  }
+  ServiceConnection connection;
+  Packet packet;
+};
+
+}  // namespace
+
+TEST_F(PacketWaitTest, PacketSplitAtEveryByteBoundaryComesOutWhole) {
+  const std::string sent = U32LE(10) + "m\x01" "abcd";
+  TestPeer peer;
+  for (size_t cut = 1; cut < sent.size(); ++cut) peer.SendPieces(sent, {cut}, 10);
+  peer.Hold();
+  Connect(peer, connection);
+  for (size_t cut = 1; cut < sent.size(); ++cut) {
+    ASSERT_TRUE(WaitForPacket(connection, packet)) << "cut at " << cut;
+    EXPECT_EQ(AsString(packet), sent) << "cut at " << cut;
+  }
+  EXPECT_EQ(connection.ReceiveBuffer().Size(), 0);
+}
+
+TEST_F(PacketWaitTest, TwoPacketsInOnePieceComeOutOneAfterTheOther) {
+  const std::string first = U32LE(6) + "l\x01", second = PacketOf(1500, 'y');
+  TestPeer peer;
+  peer.Send(first + second).Hold();
+  Connect(peer, connection);
+  ASSERT_TRUE(WaitForPacket(connection, packet));
+  EXPECT_EQ(AsString(packet), first);
+  ASSERT_TRUE(WaitForPacket(connection, packet));
+  EXPECT_EQ(AsString(packet), second);
+}
+
+TEST_F(PacketWaitTest, PacketsOfExactlyAndOverAPieceAreHandedOutWithoutWaiting) {
+  for (size_t length : {size_t(1000), size_t(4595)}) {
+    TestPeer peer;
+    peer.Send(PacketOf(length)).Hold();
+    ServiceConnection fresh;
+    Connect(peer, fresh);
+    ASSERT_TRUE(peer.WaitScriptDone());
+    ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(WaitForPacket(fresh, packet)) << length;
+    EXPECT_LT(GetTickCount64() - start, 300u) << length;
+    EXPECT_EQ(packet.length, static_cast<int>(length));
+  }
+}
+
+TEST_F(PacketWaitTest, SilenceFailsAtTheDeadlineAndKeepsThePartialPacket) {
+  TestPeer peer;
+  peer.Send(PacketOf(2000).substr(0, 1500)).Hold();
+  Connect(peer, connection);
+  ULONGLONG took = TimedWait(false);
+  EXPECT_GE(took, kDeadlineMs - 20);
+  EXPECT_LT(took, kDeadlineMs + 1500);
+  EXPECT_EQ(connection.ReceiveBuffer().Size(), 1500);
+  EXPECT_EQ(connection.ErrorCode(), 0) << "a slow peer is not a broken one";
+  EXPECT_FALSE(packet);
+}
+
+TEST_F(PacketWaitTest, TrickleCannotStretchTheDeadline) {
+  TestPeer peer;
+  peer.Trickle(PacketOf(200), 25);  // would take 5 s to complete
+  Connect(peer, connection);
+  ULONGLONG took = TimedWait(false);
+  EXPECT_GE(took, kDeadlineMs - 20);
+  EXPECT_LT(took, kDeadlineMs + 1500);
+  EXPECT_GT(connection.ReceiveBuffer().Size(), 2) << "bytes did arrive during the wait";
+}
+
+TEST_F(PacketWaitTest, CloseMidPacketEndsTheWaitAtOnceAsPeerClosed) {
+  TestPeer peer;
+  peer.Send(PacketOf(50).substr(0, 20)).CloseConnection();
+  Connect(peer, connection);
+  ASSERT_TRUE(peer.WaitScriptDone());
+  ULONGLONG took = TimedWait(false);
+  EXPECT_LT(took, kDeadlineMs / 2);
+  EXPECT_EQ(connection.ErrorCode(), ClientSocket::kPeerClosed);
+  EXPECT_EQ(Log(), "ReadAllData: winsock_err=-2\n");
+  EXPECT_FALSE(connection.ReadAllData()) << "the channel stays failed";
+  EXPECT_FALSE(connection.FlushSend());
+}
+
+TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
+  struct Case {
+    uint32_t length;
+    const char* log;
+  } cases[] = {
+      {0, "ExtractPacket: bad packet length 0\n"},
+      {3, "ExtractPacket: bad packet length 3\n"},
+      {4, "ExtractPacket: bad packet length 4\n"},
+      {8193, "ExtractPacket: bad packet length 8193\n"},
+      {0x7FFFFFFF, "ExtractPacket: bad packet length 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    ResetLog();
+    TestPeer peer;
+    peer.Send(U32LE(c.length) + "m\x01 and more").Hold();
+    ServiceConnection fresh;
+    Connect(peer, fresh);
+    ASSERT_TRUE(peer.WaitScriptDone());
+    ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(WaitForPacket(fresh, packet)) << c.length;
+    EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2) << c.length;
+    EXPECT_EQ(fresh.ErrorCode(), PacketChannel::kFramingError) << c.length;
+    EXPECT_EQ(fresh.ReceiveBuffer().Size(), 0) << "nothing out of step is kept";
+    EXPECT_EQ(Log(), c.log);
+  }
+}
+
+TEST_F(PacketWaitTest, CloseKeepsReceivedBytesAndAConnectStartsSound) {
+  TestPeer first;
+  first.Send(PacketOf(30).substr(0, 10)).CloseConnection();
+  Connect(first, connection);
+  ASSERT_TRUE(first.WaitScriptDone());
+  EXPECT_FALSE(WaitForPacket(connection, packet));
+  EXPECT_TRUE(connection.Close());
+  EXPECT_EQ(connection.ReceiveBuffer().Size(), 10);
+  EXPECT_EQ(connection.ErrorCode(), ClientSocket::kPeerClosed) << "until the next connect";
+
+  TestPeer second;
+  second.Send(std::string(20, 'x')).Hold();
+  Connect(second, connection);
+  EXPECT_EQ(connection.ErrorCode(), 0);
+  ASSERT_TRUE(WaitForPacket(connection, packet)) << "the old bytes stay in front of the new ones";
+  EXPECT_EQ(packet.length, 30);
+}
+
+TEST_F(PacketWaitTest, SendPacketQueuesBehindQueuedBytesAndFlushKeepsOrder) {
+  TestPeer peer;
+  peer.Receive(9).Hold();
+  Connect(peer, connection);
+  connection.SendQueue().Append("abc", 3);
+  EXPECT_TRUE(connection.SendPacket("defghi", 6));
+  EXPECT_EQ(connection.SendQueue().Size(), 9) << "appended although the socket could take it";
+  EXPECT_TRUE(connection.FlushSend());
+  EXPECT_EQ(connection.SendQueue().Size(), 0);
+  ASSERT_TRUE(peer.WaitScriptDone());
+  EXPECT_EQ(peer.Received(), "abcdefghi");
+}
+
+TEST_F(PacketWaitTest, SendPacketOfNothingOnAnEmptyQueueFails) {
+  TestPeer peer;
+  peer.Hold();
+  Connect(peer, connection);
+  EXPECT_FALSE(connection.SendPacket("", 0));
+  EXPECT_TRUE(connection.SendPacket("x", 1));
+  EXPECT_EQ(connection.SendQueue().Size(), 0);
+}
+
+TEST_F(PacketWaitTest, ConnectionWithoutSocketFailsTheWait) {
+  EXPECT_FALSE(WaitForPacket(connection, packet));
+  EXPECT_TRUE(connection.Close()) << "closing a connection never opened";
+}

@@ -1,0 +1,79 @@
+// Shared set-up of the tests that talk to a scripted peer: Winsock, shrunk time bounds, a fresh
+// log file beside the executable and a recorder in place of the message boxes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/session_state.h"
+#include "config/paths_log.h"
+#include "protocol/byte_codec.h"
+#include "protocol/notice_box.h"
+#include "protocol/service_connection.h"
+#include "protocol/wait_bounds.h"
+#include "test_files.h"
+#include "test_peer.h"
+
+namespace testing_support {
+
+struct NoticeRecord {
+  std::wstring text;
+  std::wstring title;
+  unsigned type;
+};
+
+inline std::vector<NoticeRecord>& Notices() {
+  static std::vector<NoticeRecord> notices;
+  return notices;
+}
+
+inline int RecordNotice(const char* text, const char* title, unsigned type) {
+  Notices().push_back({FromGbk(text), FromGbk(title), type});
+  return IDOK;
+}
+
+// Bytes of a reply: length 6, type, acknowledgement.
+inline std::string AckReply(unsigned char type, unsigned char ack) {
+  return scorelink::U32LE(6) + std::string(1, static_cast<char>(type)) + std::string(1, static_cast<char>(ack));
+}
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  static constexpr DWORD kDeadlineMs = 400;
+  static constexpr const char* kLogName = "protocol_test.log";
+
+  void SetUp() override {
+    StartWinsock();
+    scorelink::WaitBounds& bounds = scorelink::ProcessWaitBounds();
+    bounds.connectWaitMs = 1000;
+    bounds.replyDeadlineMs = kDeadlineMs;
+    bounds.replyStepMs = 20;
+    scorelink::GetModuleFolder();
+    ResetLog();
+    Notices().clear();
+    scorelink::SetNoticeBox(RecordNotice);
+  }
+  void TearDown() override {
+    scorelink::SetNoticeBox(nullptr);
+    scorelink::ProcessWaitBounds() = scorelink::WaitBounds();
+  }
+
+  void ResetLog() { scorelink::OpenLogFile(kLogName); }
+  // The log as written, with the file's CR LF line ends back to LF.
+  std::string Log() {
+    std::string text = ReadFile(BesideExe(kLogName)), out;
+    for (char c : text)
+      if (c != '\r') out += c;
+    return out;
+  }
+
+  // Starts the peer's script and connects `connection` to it.
+  void Connect(TestPeer& peer, scorelink::ServiceConnection& connection) {
+    peer.Start();
+    ASSERT_TRUE(connection.Connect("127.0.0.1", peer.Port())) << connection.Socket().GetLastError();
+  }
+};
+
+}  // namespace testing_support
