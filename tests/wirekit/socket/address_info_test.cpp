@@ -109,7 +109,9 @@ TEST_F(AddressInfoTest, AssignmentCopiesRecordsButNeverText) {
   EXPECT_STREQ("10.0.0.5", static_cast<const char *>(address));
   EXPECT_EQ(443u, address.Port());
 
-  KAddressInfo copy;
+  KAddressInfo copy(address);
+  EXPECT_EQ(0, std::memcmp(&address, &copy, sizeof(copy)));
+  copy = KAddressInfo();
   copy = address;
   EXPECT_EQ(0, std::memcmp(&address, &copy, sizeof(copy)));
 

@@ -20,6 +20,7 @@ class WIREKIT_API KAddressInfo {
   KAddressInfo(long address, unsigned int port);
   // As the default constructor followed by Set(host, port).
   KAddressInfo(const char *host, unsigned int port);
+  KAddressInfo(const KAddressInfo &other) = default;
 
   // Host text is dotted-decimal or a host name; null means any address. When the text does not
   // resolve, the last Winsock error becomes WSAEINVAL and the object keeps its old value.
