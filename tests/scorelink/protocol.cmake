@@ -9,3 +9,8 @@ scorelink_test(scorelink_protocol_test
   SOURCES protocol/packet_wait_test.cpp protocol/login_exchange_test.cpp protocol/registration_exchange_test.cpp
           protocol/upload_exchange_test.cpp protocol/notice_box_screen_test.cpp support/test_peer.cpp
   LIBS scorelink_core user32)
+
+# Uploads through scorelink.dll, loaded as a game loads it.
+scorelink_dll_test(scorelink_upload_dll_test
+  SOURCES protocol/upload_dll_test.cpp support/test_peer.cpp
+  LIBS ws2_32 user32)

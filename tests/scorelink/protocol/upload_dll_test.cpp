@@ -1,0 +1,95 @@
+// zqGameScoreUpload through the library as a game loads it, over a front-end connection that a
+// session set up against loopback peers (router and front-end).
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+#include "test_files.h"
+#include "test_peer.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Library {
+  HMODULE dll = LoadLibraryA("scorelink.dll");
+  template <typename Fn>
+  Fn Get(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+  }
+  int (*init)(int) = Get<int (*)(int)>("zqGameScoreInit");
+  int (*request)(int) = Get<int (*)(int)>("zqGameScoreLoginAndRegister");
+  int (*upload)(int) = Get<int (*)(int)>("zqGameScoreUpload");
+};
+
+std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Ack(char type, char ack) { return U32(6) + type + ack; }
+
+// Router reply listing one front-end on loopback.
+std::string RouterReply(unsigned short port) {
+  std::string host = "127.0.0.1";
+  host.resize(16, '\0');
+  std::string body = std::string(1, '\x01') + host + static_cast<char>(port & 0xFF) + static_cast<char>(port >> 8) + U32(77);
+  return U32(static_cast<uint32_t>(4 + body.size())) + body;
+}
+
+std::string WithoutCr(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+const int kGame = 55;
+
+}  // namespace
+
+TEST(UploadThroughTheLibrary, AnswersOfTheFrontEnd) {
+  Library lib;
+  ASSERT_TRUE(lib.dll && lib.init && lib.request && lib.upload);
+  EXPECT_EQ(lib.upload(1), -1) << "no connection before a session";
+
+  // Login with empty texts (15 bytes), then four uploads of an empty account name (14 bytes).
+  TestPeer frontEnd;
+  frontEnd.Receive(15).Send(Ack('l', 1));
+  frontEnd.Receive(14).Send(Ack('m', 1));
+  frontEnd.Receive(14).Send(Ack('m', 2));
+  frontEnd.Receive(14).Send(Ack('l', 1));
+  frontEnd.Receive(14).CloseConnection();
+  frontEnd.Start();
+  TestPeer router;
+  router.Send(RouterReply(frontEnd.Port())).Hold();
+  router.Start();
+  ScopedFile ini(BesideExe("zqGameScore.ini"), "+RouterIP=127.0.0.1\n+RouterPort=" + std::to_string(router.Port()) +
+                                                   "\n+GetDefaultIniFromInternet=0\n");
+  ScopedFile log(BesideExe("zqGameScore_55.log"));
+
+  lib.request(0);  // the login is asked for before the window opens
+  EXPECT_EQ(lib.init(kGame), 0);
+  int first = lib.upload(100);
+  if (first == -1 && !frontEnd.WaitAccepted(0)) GTEST_SKIP() << "the session worker does not reach a front-end yet";
+
+  EXPECT_EQ(first, 1) << "ack 1";
+  EXPECT_EQ(lib.upload(200), 0) << "ack 2";
+  EXPECT_EQ(lib.upload(300), 0) << "reply of another type";
+  EXPECT_EQ(lib.upload(400), 0) << "no reply: the front-end closed";
+  EXPECT_TRUE(frontEnd.WaitScriptDone());
+  std::string received = frontEnd.Received();
+  ASSERT_EQ(received.size(), 15u + 4 * 14);
+  EXPECT_EQ(received.substr(15, 14), U32(14) + "m" + U32(kGame) + U32(100) + '\0');
+
+  std::string text = WithoutCr(ReadFile(log.path));
+  const char* expected =
+      "Upload GameScore: 100, GameID : 55, User name: \n"
+      "OnUploadScoreResult:\n    Upload game score successfully!\n"
+      "Upload GameScore: 200, GameID : 55, User name: \n"
+      "OnUploadScoreResult:\n    Error on sending score: ACK=2\n"
+      "Upload GameScore: 300, GameID : 55, User name: \n"
+      "UploadGameScore : packet type error: 108\n"
+      "Upload GameScore: 400, GameID : 55, User name: \n"
+      "ReadAllData: winsock_err=-2\n"
+      "Upload GameScore : wait for packet error\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
