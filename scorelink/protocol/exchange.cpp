@@ -4,8 +4,8 @@
 
 namespace scorelink {
 
-void SendRequest(ServiceConnection& connection, const RequestFields& fields) {
-  for (const std::string& field : fields) connection.SendPacket(field.data(), static_cast<int>(field.size()));
+void SendRequest(ServiceConnection& connection, const std::string& request) {
+  connection.SendPacket(request.data(), static_cast<int>(request.size()));
 }
 
 Reply AwaitReply(ServiceConnection& connection, unsigned char type) {

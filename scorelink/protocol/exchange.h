@@ -1,6 +1,8 @@
-// The steps that the three front-end exchanges share: send a request field by field, wait for
-// its reply and check it.
+// The steps that the three front-end exchanges share: send a request, wait for its reply and
+// check it.
 #pragma once
+
+#include <string>
 
 #include "protocol/packet_wait.h"
 #include "protocol/service_requests.h"
@@ -23,8 +25,8 @@ struct Reply {
   int ack = 0;     // the acknowledgement code (kAck)
 };
 
-// Hands every field to the connection on its own; send failures show later as a missing reply.
-void SendRequest(ServiceConnection& connection, const RequestFields& fields);
+// Send failures are not looked at: they show later as a missing reply.
+void SendRequest(ServiceConnection& connection, const std::string& request);
 
 // Waits for the reply to a request of `type` and releases it before returning.
 Reply AwaitReply(ServiceConnection& connection, unsigned char type);

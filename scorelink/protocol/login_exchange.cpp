@@ -40,7 +40,7 @@ bool OnLoginAck(int ack, const std::string& name) {
 
 bool RegisterUser(ServiceConnection& connection, uint32_t routerValue, int32_t gameId) {
   const std::string name = Session().loginName;
-  RequestFields request = LoginRequest(routerValue, gameId, name, Session().loginPassword);
+  std::string request = LoginRequest(routerValue, gameId, name, Session().loginPassword);
   if (request.empty()) {
     WriteLog("RegisterUser: account name or password longer than %u bytes, not sent\n",
              static_cast<unsigned>(kMaxLoginText));

@@ -56,7 +56,7 @@ bool OnRegistrationAck(int ack, const std::string& name) {
 bool UserReg(ServiceConnection& connection, uint32_t routerValue, int32_t gameId) {
   const ScoreSessionState& session = Session();
   const std::string name = session.regName;
-  RequestFields request = RegistrationRequest(routerValue, gameId, name, session.regPassword, session.regEmail);
+  std::string request = RegistrationRequest(routerValue, gameId, name, session.regPassword, session.regEmail);
   if (request.empty()) {
     WriteLog("UserReg: a text does not fit its field (name %u, password %u, e-mail %u bytes at most), not sent\n",
              static_cast<unsigned>(kMaxRegNameText), static_cast<unsigned>(kMaxRegPasswordText),

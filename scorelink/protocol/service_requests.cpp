@@ -1,7 +1,5 @@
 #include "protocol/service_requests.h"
 
-#include <cstring>
-
 #include "protocol/byte_codec.h"
 
 namespace scorelink {
@@ -19,23 +17,22 @@ bool PutField(std::string& record, size_t offset, size_t maxText, const std::str
 
 }  // namespace
 
-RequestFields LoginRequest(uint32_t routerValue, int32_t gameId, const std::string& name,
-                           const std::string& password) {
+std::string LoginRequest(uint32_t routerValue, int32_t gameId, const std::string& name, const std::string& password) {
   if (name.size() > kMaxLoginText || password.size() > kMaxLoginText) return {};
   uint32_t length = static_cast<uint32_t>(15 + name.size() + password.size());
-  return {U32LE(length), TypeByte(kLoginPacket), U32LE(routerValue), U32LE(static_cast<uint32_t>(gameId)),
-          WithNul(name), WithNul(password)};
+  return U32LE(length) + TypeByte(kLoginPacket) + U32LE(routerValue) + U32LE(static_cast<uint32_t>(gameId)) +
+         WithNul(name) + WithNul(password);
 }
 
-RequestFields UploadRequest(int32_t gameId, int32_t score, const std::string& account) {
+std::string UploadRequest(int32_t gameId, int32_t score, const std::string& account) {
   if (account.size() > kMaxLoginText) return {};
   uint32_t length = static_cast<uint32_t>(14 + account.size());
-  return {U32LE(length), TypeByte(kUploadPacket), U32LE(static_cast<uint32_t>(gameId)),
-          U32LE(static_cast<uint32_t>(score)), WithNul(account)};
+  return U32LE(length) + TypeByte(kUploadPacket) + U32LE(static_cast<uint32_t>(gameId)) +
+         U32LE(static_cast<uint32_t>(score)) + WithNul(account);
 }
 
-RequestFields RegistrationRequest(uint32_t routerValue, int32_t gameId, const std::string& name,
-                                  const std::string& password, const std::string& email) {
+std::string RegistrationRequest(uint32_t routerValue, int32_t gameId, const std::string& name,
+                                const std::string& password, const std::string& email) {
   std::string record(kRegistrationLength, '\0');
   record.replace(0, 4, U32LE(kRegistrationLength));
   record[4] = static_cast<char>(kRegistrationPacket);
@@ -45,13 +42,7 @@ RequestFields RegistrationRequest(uint32_t routerValue, int32_t gameId, const st
       !PutField(record, kRegPasswordOffset, kMaxRegPasswordText, password) ||
       !PutField(record, kRegEmailOffset, kMaxRegEmailText, email))
     return {};
-  return {record};
-}
-
-std::string Joined(const RequestFields& fields) {
-  std::string all;
-  for (const std::string& field : fields) all += field;
-  return all;
+  return record;
 }
 
 }  // namespace scorelink

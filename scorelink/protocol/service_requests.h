@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace scorelink {
 
@@ -24,17 +23,13 @@ constexpr size_t kRegNameOffset = 13;
 constexpr size_t kRegPasswordOffset = 45;
 constexpr size_t kRegEmailOffset = 77;
 
-// A request as its fields in wire order (the exchanges hand each field to the connection on its
-// own). Empty when a text is too long for its field.
-using RequestFields = std::vector<std::string>;
-
-RequestFields LoginRequest(uint32_t routerValue, int32_t gameId, const std::string& name,
-                           const std::string& password);
-RequestFields UploadRequest(int32_t gameId, int32_t score, const std::string& account);
-// One block of 141 bytes, zero-filled behind each text.
-RequestFields RegistrationRequest(uint32_t routerValue, int32_t gameId, const std::string& name,
-                                  const std::string& password, const std::string& email);
-
-std::string Joined(const RequestFields& fields);
+// Each request is built whole and handed to the connection in one call: on a connection without
+// send coalescing, one call per field would cost a segment, and a server round trip, per field.
+// Empty when a text is too long for its field: nothing is ever cut.
+std::string LoginRequest(uint32_t routerValue, int32_t gameId, const std::string& name, const std::string& password);
+std::string UploadRequest(int32_t gameId, int32_t score, const std::string& account);
+// Always 141 bytes, zero-filled behind each text.
+std::string RegistrationRequest(uint32_t routerValue, int32_t gameId, const std::string& name,
+                                const std::string& password, const std::string& email);
 
 }  // namespace scorelink

@@ -7,7 +7,7 @@ namespace scorelink {
 
 bool UploadGameScore(ServiceConnection& connection, int32_t gameId, int32_t score, const char* account) {
   const std::string name = account ? account : "";
-  RequestFields request = UploadRequest(gameId, score, name);
+  std::string request = UploadRequest(gameId, score, name);
   if (request.empty()) {
     WriteLog("Upload GameScore: account name longer than %u bytes, not sent\n", static_cast<unsigned>(kMaxLoginText));
     return false;

@@ -60,7 +60,7 @@ TEST_F(RegistrationTest, AcknowledgementTable) {
     Session().SetAccountName("before");
     Session().registered = Session().loggedIn = false;
     EXPECT_EQ(RegistrationAnswered(c.reply), c.result) << c.log;
-    EXPECT_EQ(received, Joined(RegistrationRequest(0x0A0B0C0D, 5, "newbie", "secret", "n@example.org")));
+    EXPECT_EQ(received, RegistrationRequest(0x0A0B0C0D, 5, "newbie", "secret", "n@example.org"));
     EXPECT_EQ(Log(), c.log);
     if (c.box) {
       ASSERT_EQ(Notices().size(), 1u) << c.log;

@@ -36,7 +36,7 @@ TEST_F(UploadTest, AcknowledgementsAndFailures) {
     Connect(peer, connection);
     EXPECT_EQ(UploadGameScore(connection, 3, 77, "bobby"), c.result) << c.log;
     ASSERT_TRUE(peer.WaitScriptDone());
-    EXPECT_EQ(peer.Received(), Joined(UploadRequest(3, 77, "bobby")));
+    EXPECT_EQ(peer.Received(), UploadRequest(3, 77, "bobby"));
     EXPECT_EQ(Log(), std::string(kHeader) + c.log);
   }
   EXPECT_TRUE(Notices().empty()) << "an upload never shows a box";
