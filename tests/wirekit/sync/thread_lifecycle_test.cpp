@@ -1,0 +1,171 @@
+// KThreadImpl and KThreadBase: starting, holding back, stopping and forced ends.
+#include <wirekit/thread_impl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+#include "probe_thread.h"
+#include "recording_session.h"
+
+namespace {
+
+using wirekit_test::ProbeBehaviour;
+using wirekit_test::ProbeThread;
+using wirekit_test::RecordingSession;
+using wirekit_test::ScopedEvent;
+
+DWORD MillisecondsSince(DWORD start) { return GetTickCount() - start; }
+
+TEST(ThreadLifecycle, StopWithoutAThreadReturnsOneAndDoesNothing) {
+  KThreadImpl thread(nullptr, false);
+  EXPECT_EQ(1, thread.Stop());
+  EXPECT_EQ(1, thread.Stop());
+  EXPECT_EQ(nullptr, thread.GetIoEvent());
+}
+
+// The constructor body below runs while the thread already exists: the thread must not call the
+// override before it has finished.
+class SlowlyBuiltThread : public KThreadImpl {
+ public:
+  explicit SlowlyBuiltThread(const StartGate &gate = StartGate()) : KThreadImpl(nullptr, gate) {
+    Sleep(150);  // widens the window in which an early thread would see a half-built object
+    built_ = true;
+  }
+  ~SlowlyBuiltThread() override { Stop(); }
+  int OnBeforeEnter() override {
+    sawBuilt = built_.load();
+    entered.Set();
+    return KThreadImpl::OnBeforeEnter();
+  }
+  ScopedEvent entered;
+  std::atomic<bool> sawBuilt{false};
+
+ private:
+  std::atomic<bool> built_{false};
+};
+
+TEST(ThreadLifecycle, ThreadWaitsUntilTheSubclassIsBuilt) {
+  SlowlyBuiltThread thread;
+  ASSERT_TRUE(thread.entered.Wait(2000));
+  EXPECT_TRUE(thread.sawBuilt.load());
+}
+
+TEST(ThreadLifecycle, ObjectEndingBeforeItsGateStopsWithoutAForcedEnd) {
+  RecordingSession session;
+  const DWORD start = GetTickCount();
+  KThreadImpl{&session};  // destroyed before the gate of its own expression
+  EXPECT_LT(MillisecondsSince(start), 900u);
+}
+
+TEST(ThreadLifecycle, StartAfterStopRunsANewThread) {
+  ScopedEvent ticked;
+  ProbeBehaviour behaviour;
+  behaviour.timeout = [&] { ticked.Set(); };
+  ProbeThread thread(nullptr, behaviour);
+  ASSERT_TRUE(ticked.Wait(2000));
+  ASSERT_EQ(1, thread.Stop());
+  EXPECT_EQ(1, thread.exits.load());
+
+  ResetEvent(ticked.get());
+  ASSERT_EQ(1, thread.Start());
+  EXPECT_TRUE(ticked.Wait(2000));
+  EXPECT_EQ(2, thread.enters.load());
+}
+
+TEST(ThreadLifecycle, DefaultRoutineRunsHooksOnItsThreadAndStopsPromptly) {
+  ScopedEvent ran;
+  std::atomic<int> runs{0};
+  std::atomic<DWORD> runThread{0};
+  ProbeBehaviour behaviour;
+  behaviour.run = [&] {
+    runThread = GetCurrentThreadId();
+    ++runs;
+    ran.Set();
+    Sleep(10);  // Run's own pause: the routine calls it in a loop
+  };
+  ProbeThread thread(behaviour);
+  ASSERT_TRUE(ran.Wait(2000));
+
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(1, thread.Stop());
+  EXPECT_LT(MillisecondsSince(start), 900u);
+  EXPECT_EQ(1, thread.enters.load());
+  EXPECT_EQ(1, thread.exits.load());
+  EXPECT_EQ(runThread.load(), thread.enterThread.load());
+  EXPECT_EQ(runThread.load(), thread.exitThread.load());
+  EXPECT_NE(GetCurrentThreadId(), runThread.load());
+}
+
+TEST(ThreadLifecycle, InheritedRunPausesAboutATenthOfASecond) {
+  KThreadImpl thread(nullptr, false);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(0, thread.Run(INFINITE));
+  const DWORD pause = MillisecondsSince(start);
+  EXPECT_GE(pause, 80u);
+  EXPECT_LE(pause, 600u);
+}
+
+TEST(ThreadLifecycle, ThreadIgnoringTheStopIsEndedAfterTheStopWait) {
+  ScopedEvent stuck, never;
+  ProbeBehaviour behaviour;
+  behaviour.timeout = [&] {
+    stuck.Set();
+    WaitForSingleObject(never.get(), 10000);
+  };
+  ProbeThread thread(nullptr, behaviour);
+  ASSERT_TRUE(stuck.Wait(2000));
+
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(1, thread.Stop());
+  const DWORD waited = MillisecondsSince(start);
+  EXPECT_GE(waited, 900u);
+  EXPECT_LE(waited, 3000u);
+  EXPECT_EQ(1, thread.exits.load());
+  EXPECT_EQ(GetCurrentThreadId(), thread.exitThread.load());
+  EXPECT_EQ(nullptr, thread.Handle());
+}
+
+TEST(ThreadLifecycle, ShrunkStopWaitEndsAStuckThreadSooner) {
+  KThreadBase::s_stopWaitMs = 200;
+  ScopedEvent stuck, never;
+  ProbeBehaviour behaviour;
+  behaviour.timeout = [&] {
+    stuck.Set();
+    WaitForSingleObject(never.get(), 10000);
+  };
+  ProbeThread thread(nullptr, behaviour);
+  ASSERT_TRUE(stuck.Wait(2000));
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(1, thread.Stop());
+  EXPECT_LT(MillisecondsSince(start), 800u);
+  EXPECT_EQ(GetCurrentThreadId(), thread.exitThread.load());
+  KThreadBase::s_stopWaitMs = KThreadBase::kStopWaitMs;
+}
+
+TEST(ThreadLifecycle, ExceptionFromAHookEndsTheThreadWithoutItsExitHook) {
+  struct Case {
+    const char *name;
+    bool networkRoutine;
+  };
+  for (const Case &c : {Case{"network routine, HandleTimeout", true}, Case{"default routine, Run", false}}) {
+    SCOPED_TRACE(c.name);
+    ProbeBehaviour behaviour;
+    auto fail = [] { throw std::runtime_error("handler failed"); };
+    (c.networkRoutine ? behaviour.timeout : behaviour.run) = fail;
+    std::unique_ptr<ProbeThread> thread(c.networkRoutine ? new ProbeThread(nullptr, behaviour)
+                                                         : new ProbeThread(behaviour));
+    ASSERT_TRUE(thread->WaitEnded(2000));
+    DWORD code = 1;
+    ASSERT_TRUE(GetExitCodeThread(thread->Handle(), &code));
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(1, thread->enters.load());
+    EXPECT_EQ(0, thread->exits.load());
+    EXPECT_EQ(1, thread->Stop());
+    EXPECT_EQ(0, thread->exits.load());
+  }
+}
+
+}  // namespace

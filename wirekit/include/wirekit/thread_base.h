@@ -1,0 +1,82 @@
+// wirekit/thread_base.h - one thread with a stop event and a bounded stop.
+//
+// The thread runs the given routine with the object as its argument, or the default routine:
+// OnBeforeEnter, then Run(INFINITE) until the stop event is signalled, then OnBeforeExit.
+// StopThread signals the stop event and waits up to the stop wait; a thread still running then
+// is ended by force and OnBeforeExit runs on the stopping thread instead.
+//
+// Holding the thread back until the object is built: a thread that starts inside a constructor
+// could otherwise call a virtual hook while the subclass is still being constructed, reaching the
+// base's hook or a half-built object. StartThread(true) creates the thread suspended, and the
+// StartGate resumes it. The gate is a defaulted last argument of the starting constructors, so
+// the temporary lives in the expression that creates the object and ends after the most-derived
+// constructor has finished. A subclass that overrides hooks takes the gate the same way and
+// passes it on:
+//     MySession(const KThreadBase::StartGate &gate = KThreadBase::StartGate())
+//         : KThreadImpl(this, gate) {}
+// StopThread resumes a thread that is still held, so destroying the object early never waits.
+// A subclass whose overrides the thread calls must stop the thread in its own destructor.
+//
+// Virtual operations in slot order: destructor, Run, OnBeforeEnter, OnBeforeExit.
+#ifndef WIREKIT_THREAD_BASE_H
+#define WIREKIT_THREAD_BASE_H
+
+#include "wirekit/config.h"
+
+class WIREKIT_API KThreadBase {
+ public:
+  // Ends after the full-expression that constructed the object; then lets the thread run.
+  class WIREKIT_API StartGate {
+   public:
+    StartGate();
+    ~StartGate();
+    StartGate(const StartGate &) = delete;
+    StartGate &operator=(const StartGate &) = delete;
+
+   private:
+    friend class KThreadBase;
+    mutable KThreadBase *thread_;
+  };
+
+  static constexpr unsigned long kStopWaitMs = 1000;
+  static constexpr unsigned long kRunPauseMs = 100;
+  // The stop wait that StopThread uses, read at each stop; tests shrink it.
+  static unsigned long s_stopWaitMs;
+
+  explicit KThreadBase(LPTHREAD_START_ROUTINE procedure);
+  virtual ~KThreadBase();
+  KThreadBase(const KThreadBase &) = delete;
+  KThreadBase &operator=(const KThreadBase &) = delete;
+
+  // 1 when the thread was created, else 0. Held threads wait for the gate (see above).
+  int StartThread(bool held = false);
+  // 1 once no thread is left (0 only when a hook called from here throws).
+  int StopThread();
+
+  // Pauses kRunPauseMs and returns 0.
+  virtual int Run(unsigned long timeout);
+  virtual int OnBeforeEnter();
+  virtual int OnBeforeExit();
+
+ protected:
+  // Links the gate to this object: the thread created by StartThread(true) runs when it ends.
+  void HoldUntil(const StartGate &gate);
+  void ReleaseThread();
+
+  LPTHREAD_START_ROUTINE procedure_;
+  HANDLE stopEvent_;
+  unsigned long threadId_;
+  HANDLE threadHandle_;
+  unsigned long stopWait_;
+  bool ownsStopEvent_;
+  // Additions after the documented fields: the suspended state and its gate.
+  bool held_;
+  const StartGate *gate_;
+
+ private:
+  static DWORD WINAPI DefaultThreadProc(void *object);
+  void RunDefaultLoop();
+  void WaitOrForceEnd();
+};
+
+#endif  // WIREKIT_THREAD_BASE_H

@@ -1,0 +1,5 @@
+#include "wirekit/sync_session.h"
+
+KSyncSessionBase::KSyncSessionBase() {}
+
+KSyncSessionBase::~KSyncSessionBase() {}
