@@ -1,0 +1,73 @@
+// wirekit/accept_socket.h - listening sockets that accept through AcceptEx and the completion
+// port.
+//
+// KAsyncAcceptSocketBase accepts into bare handles; KAsyncAcceptSocketBaseEx accepts into
+// reusable connection objects (KAsyncReadWriteSocketBaseEx), one outstanding accept per object.
+// The accept buffer holds 960 bytes of first data and two 32-byte address areas; all accepts of
+// one acceptor share it.
+//
+// Virtual operations in slot order:
+//   KAsyncAcceptSocketBase:   0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session)
+//   KAsyncAcceptSocketBaseEx: 0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session),
+//                             4 Accept(session), 5 Accept(KAsyncReadWriteSocketBaseEx*)
+#ifndef WIREKIT_ACCEPT_SOCKET_H
+#define WIREKIT_ACCEPT_SOCKET_H
+
+#include "wirekit/address_info.h"
+#include "wirekit/async_operations.h"
+#include "wirekit/async_socket.h"
+#include "wirekit/buffer.h"
+#include "wirekit/config.h"
+
+class KAsyncReadWriteSocketBaseEx;
+
+class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
+ public:
+  explicit KAsyncAcceptSocketBase(KAsyncSessionBase *session);
+  ~KAsyncAcceptSocketBase() override;
+
+  virtual int Create(UINT port, KAsyncSessionBase *session);
+  virtual int Close();
+  virtual int Accept(SOCKET client, KAsyncSessionBase *session);
+  int Accept(KAsyncSessionBase *session);
+  int AcceptEx(KAsyncSessionBase *session);
+  int ParseAddress(KAddressInfo &address);
+
+  bool GetDataAvailableConnectingFlags() const { return data_available_; }
+  void SetDataAvailableConnectingFlags(bool available) { data_available_ = available; }
+  KBufferImpl &GetBuffer() { return buffer_; }
+  unsigned short GetPort() const { return port_; }
+
+ protected:
+  friend class KAsyncAcceptImpl;
+
+  // The AcceptEx call itself.
+  int Accept(SOCKET client, OVERLAPPED *request);
+
+  bool data_available_;
+  KBufferImpl buffer_;
+  unsigned short port_;
+  KAsyncAcceptImpl *accept_;
+  LPFN_ACCEPTEX accept_ex_;
+  LPFN_GETACCEPTEXSOCKADDRS get_accept_ex_sockaddrs_;
+
+ private:
+  static DWORD AddressSize();
+  static DWORD BufferSize();
+};
+
+class WIREKIT_API KAsyncAcceptSocketBaseEx : public KAsyncAcceptSocketBase {
+ public:
+  explicit KAsyncAcceptSocketBaseEx(KAsyncSessionBase *session);
+  ~KAsyncAcceptSocketBaseEx() override;
+
+  int Close() override;
+  int Accept(SOCKET client, KAsyncSessionBase *session) override;
+  virtual int Accept(KAsyncSessionBase *session);
+  virtual int Accept(KAsyncReadWriteSocketBaseEx *client);
+
+ private:
+  CRITICAL_SECTION lock_;
+};
+
+#endif  // WIREKIT_ACCEPT_SOCKET_H

@@ -1,0 +1,181 @@
+// wirekit/read_write_socket.h - one TCP connection driven through a completion port.
+//
+// The socket owns a read buffer and a send buffer (committed once, at construction), issues
+// overlapped reads and writes through its operations, and keeps byte counts, request counters
+// and time stamps (seconds since 1970, as time()). It never books its own completions: the
+// session's handlers call OnReading, OnWriting and OnConnected with the completion's bytes.
+// Completions reach the session as: Read -> HandleRead; Send(), SendEx(), Send(buffers, count)
+// -> HandleWrite(KAsyncWriteResultImpl&); Send(buffers, count, result) ->
+// HandleWrite(KAsyncWriteResultImplEx&); AutoPush with a result -> HandleAutoPush; ReuseSocket ->
+// HandleTransmitFile(KAsyncTransmitFileResultImpl&) with 0 bytes; Disconnect ->
+// HandleDisconnect; ForceToClose -> HandleRead with 0 bytes (HandleWrite without a read
+// operation). The key of every completion is the socket object.
+//
+// Requests return 1 when issued (or pending) and 0 when refused or failed. No locks: only the
+// read and write request counters change atomically, so the session never runs two bookkeeping
+// steps (OnReading, OnWriting, Close) of one socket at once. No request of the socket may still
+// be outstanding when it is destroyed.
+//
+// Options word: 0x1 read operation, 0x2 write operation and send list, 0x1000 transmit operation
+// and the TransmitFile entry point. Style bit 0x1000 makes Create associate only.
+// Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
+// destructor, OnBeforeConnect, Disconnect.
+#ifndef WIREKIT_READ_WRITE_SOCKET_H
+#define WIREKIT_READ_WRITE_SOCKET_H
+
+#include "wirekit/address_info.h"
+#include "wirekit/async_operations.h"
+#include "wirekit/async_socket.h"
+#include "wirekit/buffer.h"
+#include "wirekit/config.h"
+
+class KAsyncAcceptSocketBase;
+
+class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
+ public:
+  enum : DWORD {
+    kOptionRead = 0x1,
+    kOptionWrite = 0x2,
+    kOptionTransmit = 0x1000,
+    kStyleAssociateOnly = 0x1000,
+    kDefaultBufferSize = 8096,
+    kDescriptorCount = 64,
+    kDefaultTransmitBlock = 102400,
+  };
+
+  // Buffers of 8096 bytes, read and write operations (options 0x1 stored).
+  explicit KAsyncReadWriteSocketBase(KAsyncSessionBase *session);
+  // Buffers of the given sizes; operations as the options say.
+  KAsyncReadWriteSocketBase(KAsyncSessionBase *session, DWORD readSize, DWORD sendSize, DWORD options);
+  // No session, no storage, no lists, no operations.
+  KAsyncReadWriteSocketBase();
+  ~KAsyncReadWriteSocketBase() override;
+
+  // Adopts the handle and associates it with the session's port under this socket. The handle
+  // stays adopted when that fails.
+  int Create(SOCKET socket, KAsyncSessionBase *session);
+
+  // Reads into the whole read buffer when no byte count is expected, else into its free rest.
+  int Read();
+  // Send() and SendEx() return 1 without issuing anything while bytes to send is 0.
+  int Send();
+  // The first GetBuffersCount() entries of the send list (at most 64).
+  int SendEx();
+  int Send(WSABUF *buffers, DWORD count);
+  int Send(WSABUF *buffers, DWORD count, KAsyncWriteResultImplEx *result);
+  // Without a result the send is a plain one and no completion follows.
+  int AutoPush(WSABUF *buffers, DWORD count, KAutoPushResultImpl *result);
+
+  DWORD OnConnected(DWORD unused);
+  // Books a completed read; returns the read-buffer offset at which the new bytes start.
+  DWORD OnReading(DWORD transferred);
+  // Books a completed write and keeps only the unsent bytes for the next one. Returns 0.
+  DWORD OnWriting(DWORD written);
+
+  // Abortive: the peer sees a reset. Counters, lengths and time stamps return to 0; the buffers
+  // count, the written tally, the storage and the peer address stay. Returns 1.
+  int Close();
+  // Posts a 0-byte completion for this socket that reads as a closed connection.
+  int ForceToClose(void *port);
+  // Disconnects keeping the handle reusable (needs the transmit operation).
+  int ReuseSocket();
+
+  long GetTimeLastReading() const { return time_last_reading_; }
+  long GetTimeLastWriting() const { return time_last_writing_; }
+  long GetTimeLastTrasnmiting() const { return time_last_transmitting_; }
+  long GetConnectTime() const { return connect_time_; }
+  // The later of the last reading and the last writing.
+  long GetLastIoTime() const;
+
+  DWORD &GetBytesRead() { return bytes_read_; }
+  // Must stay within the read buffer's length. Returns the previous value.
+  DWORD SetBytesRead(DWORD bytes);
+  DWORD &GetBytesToRead() { return bytes_to_read_; }
+  DWORD &GetBytesToSend() { return bytes_to_send_; }
+  KBufferImpl &GetBufferToRead() { return read_buffer_; }
+  KBufferImpl &GetBufferToSend() { return send_buffer_; }
+  DWORD &GetBuffersCount() { return buffers_count_; }
+  DWORD &GetReadOperations() { return read_operations_; }
+  DWORD &GetWriteOperations() { return write_operations_; }
+  long &GetNeedToWriteOperations() { return need_to_write_operations_; }
+  KAddressInfo &GetAddressInfo() { return address_; }
+
+ protected:
+  friend class KAsyncReadImpl;
+  friend class KAsyncWriteImpl;
+  friend class KAsyncTransmitFileImpl;
+
+  int ReadImpl(WSABUF *buffers, OVERLAPPED *request);
+  int ReadImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request);
+  int WriteImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request);
+  int WriteImpl(OVERLAPPED *request);  // issues nothing, returns 0
+
+  // Loads the TransmitFile entry point into the socket (block size 102400 if unset).
+  bool LoadTransmitFile();
+  // TransmitFile with TF_DISCONNECT | TF_REUSE_SOCKET on the given result.
+  int DisconnectWith(KAsyncResultImpl *request);
+  const void *Key() const { return static_cast<const KSocketBase *>(this); }
+
+  long time_last_reading_;
+  long time_last_writing_;
+  long time_last_transmitting_;
+  long connect_time_;
+  DWORD bytes_read_;
+  DWORD bytes_to_read_;
+  DWORD bytes_to_send_;
+  KBufferImpl read_buffer_;
+  WSABUF *read_list_;
+  DWORD read_count_;
+  KBufferImpl send_buffer_;
+  WSABUF *send_list_;
+  DWORD buffers_count_;
+  DWORD written_tally_;
+  DWORD tally_switch_;
+  DWORD read_operations_;
+  DWORD write_operations_;
+  long need_to_write_operations_;
+  KAsyncReadImpl *read_;
+  KAsyncWriteImpl *write_;
+  KAsyncTransmitFileImpl *transmit_;
+  DWORD options_;
+  KAddressInfo address_;
+  DWORD transmit_block_size_;
+  LPFN_TRANSMITFILE transmit_file_;
+
+ private:
+  void CreateLists();
+  void LogWriteFailure(DWORD count, int error);
+  void ResetCounters();
+  void KeepUnsentSendBytes(DWORD written);
+  void TrimSendList(DWORD written);
+};
+
+// A connection object that an acceptor accepts into and that lives on for the next connection.
+class WIREKIT_API KAsyncReadWriteSocketBaseEx : public KAsyncReadWriteSocketBase {
+ public:
+  // The base construction, then an accept result bound to this socket and a disconnect result.
+  explicit KAsyncReadWriteSocketBaseEx(KAsyncSessionBase *session);
+  KAsyncReadWriteSocketBaseEx(KAsyncSessionBase *session, DWORD readSize, DWORD sendSize, DWORD options);
+  ~KAsyncReadWriteSocketBaseEx() override;
+
+  // Finishes a connection that the acceptor's AcceptEx placed into this handle and associates
+  // it with session's port (not when session is null). 0 at the first failing step.
+  virtual int OnBeforeConnect(KAsyncAcceptSocketBase *acceptor, KAsyncSessionBase *session);
+  // Disconnects keeping the handle reusable; the completion's GetAcceptor() gives acceptor.
+  virtual int Disconnect(KAsyncAcceptSocketBase *acceptor);
+
+  KAsyncAcceptResultImplEx *GetAcceptResult() const { return accept_result_; }
+  KAsyncDisconnectResultImpl *GetDisconnectResult() const { return disconnect_result_; }
+
+ protected:
+  // No session, storage, operations or results.
+  KAsyncReadWriteSocketBaseEx();
+
+  KAsyncAcceptResultImplEx *accept_result_;
+  KAsyncDisconnectResultImpl *disconnect_result_;
+
+ private:
+  bool PrepareAcceptedHandle(SOCKET listener);
+};
+
+#endif  // WIREKIT_READ_WRITE_SOCKET_H
