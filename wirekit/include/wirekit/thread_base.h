@@ -38,8 +38,9 @@ class WIREKIT_API KThreadBase {
     mutable KThreadBase *thread_;
   };
 
-  static constexpr unsigned long kStopWaitMs = 1000;
-  static constexpr unsigned long kRunPauseMs = 100;
+  // Enumerators rather than static constants: a program that binds one to a reference would
+  // otherwise need a data symbol that no dllimport can reach.
+  enum : unsigned long { kStopWaitMs = 1000, kRunPauseMs = 100 };
   // The stop wait that StopThread uses, read at each stop; tests shrink it.
   static unsigned long s_stopWaitMs;
 

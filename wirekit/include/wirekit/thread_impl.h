@@ -25,7 +25,7 @@
 
 class WIREKIT_API KThreadImpl : public KThreadBase {
  public:
-  static constexpr unsigned long kWaitTimeoutMs = 100;
+  enum : unsigned long { kWaitTimeoutMs = 100 };
   // The wait time-out given to each new object; tests shrink it.
   static unsigned long s_waitTimeoutMs;
 

@@ -15,7 +15,7 @@
 class WIREKIT_API KWindowImpl : public KWindowBase {
  public:
   // The message that Winsock posts: wParam the socket, lParam the event (low word) and error.
-  static constexpr unsigned int kSocketMessage = WM_APP + 1001;
+  enum : unsigned int { kSocketMessage = WM_APP + 1001 };
 
   explicit KWindowImpl(KSyncSessionBase *session);
   ~KWindowImpl() override;
