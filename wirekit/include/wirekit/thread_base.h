@@ -14,7 +14,10 @@
 // passes it on:
 //     MySession(const KThreadBase::StartGate &gate = KThreadBase::StartGate())
 //         : KThreadImpl(this, gate) {}
-// StopThread resumes a thread that is still held, so destroying the object early never waits.
+// The thread therefore runs once the creating expression has ended: an expression that creates
+// the object must not also wait for the thread (Serve(*new Session) would hold it until Serve
+// returns). StopThread resumes a thread that is still held, so destroying the object early never
+// waits.
 // A subclass whose overrides the thread calls must stop the thread in its own destructor.
 //
 // Virtual operations in slot order: destructor, Run, OnBeforeEnter, OnBeforeExit.
