@@ -1,10 +1,13 @@
 #include "config/simple_config.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace scorelink {
 namespace {
+
+void Keep(std::string& line, char c) {
+  if (line.size() < CSimpleConfig::kLineSize - 1) line.push_back(c);
+}
 
 std::string FoldKey(std::string key) {
   for (char& c : key)
@@ -12,20 +15,23 @@ std::string FoldKey(std::string key) {
   return key;
 }
 
-// Reads one line of at most kLineSize-1 characters without its line feed. The rest of a longer
-// line is skipped, so the next call starts on the next line. False at end of file.
-bool ReadLine(std::FILE* file, std::string& line) {
-  char buffer[CSimpleConfig::kLineSize];
-  if (!std::fgets(buffer, sizeof buffer, file)) return false;
-  size_t n = std::strlen(buffer);
-  if (n > 0 && buffer[n - 1] == '\n') {
-    buffer[--n] = '\0';
-  } else if (n == sizeof buffer - 1) {
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
-    }
+// Takes the next line, line end removed, from a source of bytes (next() gives 0..255, or -1 at
+// the end). A CR LF pair is one line end. Only the first kLineSize-1 bytes of a longer line are
+// kept; the rest of it is skipped, so the next call starts on the next line. Bytes are counted,
+// not C strings, so a NUL inside a line cannot shorten the count and resurface a line's tail as
+// a line of its own. False at the end of the source.
+template <typename NextByte>
+bool ReadLine(NextByte& next, std::string& line) {
+  line.clear();
+  int c = next();
+  if (c < 0) return false;
+  bool pendingCr = false;
+  for (; c >= 0 && c != '\n'; c = next()) {
+    if (pendingCr) Keep(line, '\r');
+    pendingCr = c == '\r';
+    if (!pendingCr) Keep(line, static_cast<char>(c));
   }
-  line.assign(buffer, n);
+  if (pendingCr && c < 0) Keep(line, '\r');  // a lone CR at the very end is data
   return true;
 }
 
@@ -39,7 +45,8 @@ void CSimpleConfig::StoreLine(const std::string& line) {
 }
 
 bool CSimpleConfig::Load(const char* path, bool clear) {
-  std::FILE* file = std::fopen(path, "rt");
+  // Binary mode: the CR LF folding is our own, so a file reads the same on every platform.
+  std::FILE* file = std::fopen(path, "rb");
   std::fputs("Loading config file: ", stdout);
   std::fputs(path, stdout);
   std::fputs("..., ", stdout);
@@ -49,8 +56,9 @@ bool CSimpleConfig::Load(const char* path, bool clear) {
     return false;
   }
   if (clear) entries_.clear();
+  auto next = [file] { return std::fgetc(file); };
   std::string line;
-  while (ReadLine(file, line)) StoreLine(line);
+  while (ReadLine(next, line)) StoreLine(line);
   std::fclose(file);
   std::fputs("ok!\n", stdout);
   std::fflush(stdout);
@@ -58,16 +66,10 @@ bool CSimpleConfig::Load(const char* path, bool clear) {
 }
 
 void CSimpleConfig::LoadText(const std::string& text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kLineSize - 1) line.resize(kLineSize - 1);
-    StoreLine(line);
-    start = end + 1;
-  }
+  size_t at = 0;
+  auto next = [&text, &at] { return at < text.size() ? static_cast<unsigned char>(text[at++]) : -1; };
+  std::string line;
+  while (ReadLine(next, line)) StoreLine(line);
 }
 
 bool CSimpleConfig::GetString(const char* key, std::string& value) const {
