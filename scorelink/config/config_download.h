@@ -2,6 +2,11 @@
 #pragma once
 
 namespace scorelink {
-// Driven by the key "GetDefaultIniFromInternet"; the session goes on whatever happens.
+
+constexpr const char kDownloadFileName[] = "downloadfile.ini";
+
+// Driven by the key "GetDefaultIniFromInternet"; only the two router entries of the
+// process-wide configuration can change, and the session goes on whatever happens.
 void RunConfigDownload();
+
 }  // namespace scorelink

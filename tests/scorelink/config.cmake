@@ -2,3 +2,8 @@
 scorelink_test(scorelink_config_test
   SOURCES config/simple_config_test.cpp
   LIBS scorelink_core)
+
+# The configuration download against the local score service's web server.
+scorelink_test(scorelink_download_test
+  SOURCES config/config_download_test.cpp
+  LIBS scorelink_core score_service_lib)

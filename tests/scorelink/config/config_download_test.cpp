@@ -1,0 +1,159 @@
+// The configuration download against the local score service's web server on loopback.
+#include "config/config_download.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/session_state.h"
+#include "config/download_url.h"
+#include "config/paths_log.h"
+#include "config/simple_config.h"
+#include "score_service.h"
+#include "test_files.h"
+
+using namespace scorelink;
+using namespace testing_support;
+
+namespace {
+
+const char kLocal[] = "+RouterIP=10.0.0.1\n+RouterPort=7000\n";
+
+class ConfigDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    score_service::ServiceScript script;
+    script.pages[31] = "+RouterIP=10.9.9.9\r\n+RouterPort=7100\r\n";
+    script.pages[-3] = "+RouterIP=10.3.3.3\r\n";
+    script.pages[32] = "; only the address\r\n+ROUTERIP=10.2.2.2\r\n+UnrelatedKey=1\r\n";
+    service_.reset(new score_service::ScoreService(script, [this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      journal_.push_back(line);
+    }));
+    ASSERT_TRUE(service_->Start({-1, -1, 0}));
+    host_ = "http://127.0.0.1:" + std::to_string(service_->HttpPort());
+    BuiltInConfigHost() = host_;
+    GetModuleFolder();
+    OpenLogFile("download_test.log");
+    DeleteFileA(tempFile_.c_str());
+  }
+  void TearDown() override { service_->Stop(); }
+
+  // Runs the step for the game with the local configuration text.
+  void Run(int gameId, const std::string& local) {
+    ProcessConfig() = CSimpleConfig();
+    ProcessConfig().LoadText(local);
+    Session().gameId = gameId;
+    RunConfigDownload();
+  }
+  std::string Router() {
+    std::string ip = "-", port = "-";
+    ProcessConfig().GetString("RouterIP", ip);
+    ProcessConfig().GetString("RouterPort", port);
+    return ip + ":" + port;
+  }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return journal_;
+  }
+  std::string Log() { return ReadFile(BesideExe("download_test.log")); }
+  std::string UrlAddr(const std::string& host) { return "+URL_ADDR=" + host + "/adsystem/score_%d.html\n"; }
+
+  std::unique_ptr<score_service::ScoreService> service_;
+  std::string host_;
+  std::string tempFile_ = BesideExe(kDownloadFileName);
+  std::mutex mutex_;
+  std::vector<std::string> journal_;
+};
+
+}  // namespace
+
+TEST(DownloadUrl, TemplatesAreNeverFormats) {
+  struct Case {
+    const char* urlTemplate;
+    int gameId;
+    const char* url;
+  } cases[] = {
+      {"http://h/adsystem/score_%d.html", 31, "http://h/adsystem/score_31.html"},
+      {"http://h/adsystem/score_%d.html", -3, "http://h/adsystem/score_-3.html"},
+      {"http://h/%d/%d", 7, "http://h/7/7"},
+      {"http://h/%s%n%x%20%", 7, "http://h/%s%n%x%20%"},
+      {"http://h/no-number", 7, "http://h/no-number"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormDownloadUrl(c.urlTemplate, c.gameId), c.url) << c.urlTemplate;
+  EXPECT_NE(BuiltInConfigTemplate().find("/adsystem/score_%d.html"), std::string::npos);
+}
+
+TEST_F(ConfigDownloadTest, SwitchedOffFetchesNothing) {
+  Run(31, std::string(kLocal) + "+GetDefaultIniFromInternet=0\n");
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_FALSE(FileExists(tempFile_));
+  EXPECT_EQ(Router(), "10.0.0.1:7000");
+}
+
+TEST_F(ConfigDownloadTest, BuiltInTemplateCarriesTheGame) {
+  struct Case {
+    int gameId;
+    std::string extra;  // further local lines
+    const char* request;
+    const char* router;
+  } cases[] = {
+      {31, "", "http: GET /adsystem/score_31.html -> 200 OK", "10.9.9.9:7100"},
+      {-3, "", "http: GET /adsystem/score_-3.html -> 200 OK", "10.3.3.3:7000"},
+      {31, "+URL_ADDR=\n", "http: GET /adsystem/score_31.html -> 200 OK", "10.9.9.9:7100"},  // empty = missing
+      {31, "+GetDefaultIniFromInternet=2\n", "http: GET /adsystem/score_31.html -> 200 OK", "10.9.9.9:7100"},
+  };
+  for (const Case& c : cases) {
+    size_t before = Requests().size();
+    Run(c.gameId, kLocal + c.extra);
+    std::vector<std::string> requests = Requests();
+    ASSERT_EQ(requests.size(), before + 1) << c.gameId << c.extra;
+    EXPECT_EQ(requests.back(), c.request);
+    EXPECT_EQ(Router(), c.router) << c.gameId << c.extra;
+    EXPECT_FALSE(FileExists(tempFile_));
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ConfigDownloadTest, OnlyTheRouterKeysOfTheFileAreTaken) {
+  Run(32, kLocal + UrlAddr(host_) + "+Other=local\n");
+  EXPECT_EQ(Router(), "10.2.2.2:7000") << "the file lacks the port: the local one stays";
+  std::string other, unrelated;
+  EXPECT_TRUE(ProcessConfig().GetString("other", other));
+  EXPECT_EQ(other, "local");
+  EXPECT_FALSE(ProcessConfig().GetString("UnrelatedKey", unrelated));
+  EXPECT_FALSE(FileExists(tempFile_));
+}
+
+TEST_F(ConfigDownloadTest, ErrorPageChangesNothing) {
+  Run(404, kLocal);
+  std::vector<std::string> requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "http: GET /adsystem/score_404.html -> 404 Not Found");
+  EXPECT_EQ(Router(), "10.0.0.1:7000");
+  EXPECT_FALSE(FileExists(tempFile_)) << "the error page was stored and then deleted";
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ConfigDownloadTest, UnreachableServerKeepsTheLocalValues) {
+  uint16_t closed = score_service::ClosedLoopbackPort();
+  ASSERT_NE(closed, 0);
+  Run(31, kLocal + UrlAddr("http://127.0.0.1:" + std::to_string(closed)));
+  EXPECT_EQ(Log(), "Can't get ini file from Internet!");
+  EXPECT_EQ(Router(), "10.0.0.1:7000");
+  EXPECT_FALSE(FileExists(tempFile_));
+}
+
+TEST_F(ConfigDownloadTest, ReadOnlyTemporaryFileMakesTheDownloadFail) {
+  WriteFile(tempFile_, "+RouterIP=10.7.7.7\n");
+  ASSERT_TRUE(SetFileAttributesA(tempFile_.c_str(), FILE_ATTRIBUTE_READONLY));
+  Run(31, kLocal);
+  EXPECT_EQ(Log(), "Can't get ini file from Internet!");
+  EXPECT_EQ(Router(), "10.0.0.1:7000");
+  EXPECT_EQ(ReadFile(tempFile_), "+RouterIP=10.7.7.7\n") << "the file left behind is not ours to change";
+  SetFileAttributesA(tempFile_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(tempFile_.c_str());
+}
