@@ -4,7 +4,12 @@
 #include <windows.h>
 
 namespace scorelink {
-// Shows the window; it starts `routine` on a worker thread with its own handle and returns once
-// it closes.
+class CInfoNew;
+
+// The one window object of the process, constructed with no parent on first use.
+CInfoNew& LoginWindow();
+
+// Shows the window; it starts `routine` on a worker thread with its own handle (on its first
+// showing only) and returns once it closes.
 void RunLoginWindow(LPTHREAD_START_ROUTINE routine);
 }  // namespace scorelink

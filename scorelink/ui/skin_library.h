@@ -1,4 +1,5 @@
-// The window-skinning library, around the login window.
+// The window-skinning library around the login window. It is bound at run time by ordinal, so
+// the library loads and works without it; its results are not used.
 #pragma once
 
 namespace scorelink {

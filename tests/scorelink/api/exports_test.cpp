@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_process.h"
+#include "login_player.h"
 #include "test_files.h"
 
 using namespace testing_support;
@@ -134,7 +136,15 @@ TEST(Session, IdentifierZeroNeverReportsAnotherInstance) {
   ScopedFile log(BesideExe("zqGameScore_0.log"));
   EXPECT_EQ(Lib().init(0), 4);
   WriteFile(log.path, "left over from before\n");
-  EXPECT_EQ(Lib().init(0), 4);
+  // The window shows again without a worker of its own: it stays until the player closes it,
+  // and no session ran this time.
+  std::thread player([] {
+    HWND window = nullptr;
+    if (WaitUntil([&] { return (window = FindOwnWindow(kLoginTitle)) != nullptr; }))
+      PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(Lib().init(0), 0);
+  player.join();
   std::string text = ReadFile(log.path);
   EXPECT_EQ(text.find("left over"), std::string::npos) << "a new initialisation truncates the log";
   EXPECT_EQ(text.rfind("Tolvane Root Folder: ", 0), 0u) << text;

@@ -1,0 +1,131 @@
+#include "ui/info_new.h"
+
+#include <winsock2.h>
+
+#include "api/session_state.h"
+#include "config/paths_log.h"
+#include "protocol/session_worker.h"
+#include "ui/input_checks.h"
+#include "ui/ui_resources.h"
+#include "ui/warning_box.h"
+
+namespace scorelink {
+namespace {
+constexpr UINT_PTR kCloseTimer = 0;
+}  // namespace
+
+unsigned& CInfoNew::TimerPeriodMs() {
+  static unsigned period = 100;
+  return period;
+}
+
+CInfoNew::CInfoNew() : HtmlDialog(IDD_LOGIN_WINDOW, IDR_LOGIN_PAGE) {}
+
+BOOL CInfoNew::OnInitDialog() {
+  HtmlDialog::OnInitDialog();
+  // A later showing of the same object starts nothing: one worker per process.
+  if (workerThread_) return TRUE;
+  SetTimer(Window(), kCloseTimer, TimerPeriodMs(), nullptr);
+  workerThread_ = CreateThread(nullptr, 0, workerRoutine_, Window(), 0, nullptr);
+  return TRUE;
+}
+
+void CInfoNew::DoDataExchange() {
+  ExchangeValue("UserName", userName_);
+  ExchangeValue("UserPwd", userPwd_);
+  ExchangeValue("RegName", regName_);
+  ExchangeValue("RegPwd", regPwd_);
+  ExchangeValue("CRegPwd", cRegPwd_);
+  ExchangeValue("RegEmail", regEmail_);
+}
+
+bool CInfoNew::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  switch (message) {
+    case WM_TIMER:
+      if (wparam != kCloseTimer) return false;
+      OnTimer(wparam);
+      return true;
+    case WM_SESSION_STATUS:
+      OnSessionStatus(wparam);
+      result = 0;
+      return true;
+    case WM_DESTROY:
+      DestroyPage();
+      KillTimer(Window(), kCloseTimer);
+      return false;
+    case WM_NCHITTEST:
+      result = OnNcHitTest(wparam, lparam);
+      return true;
+    case WM_SIZE:
+      result = DefWindowProcW(Window(), message, wparam, lparam);
+      return true;
+    case WM_CLOSE:
+      OnCancel();
+      return true;
+    default:
+      return false;  // WM_PAINT and the rest: base processing
+  }
+}
+
+void CInfoNew::OnTimer(UINT_PTR) {
+  if (!workerThread_ || WaitForSingleObject(workerThread_, 0) == WAIT_OBJECT_0) closing_ = true;
+  if (closing_) PostMessageW(Window(), WM_CLOSE, 0, 0);
+}
+
+void CInfoNew::OnSessionStatus(WPARAM status) {
+  if (status == 1) {
+    OnOK();
+  } else if (status >= 4 && status <= 7) {
+    WriteLog("网络错误! dwError: %d!", WSAGetLastError());
+    PostMessageW(Window(), WM_CLOSE, 0, 0);
+  }
+}
+
+LRESULT CInfoNew::OnNcHitTest(WPARAM wparam, LPARAM lparam) {
+  // The whole window drags like a caption; the close box must still close it.
+  LRESULT where = DefWindowProcW(Window(), WM_NCHITTEST, wparam, lparam);
+  return where == HTCLOSE ? HTCLOSE : HTCAPTION;
+}
+
+void CInfoNew::OnElementClick(const std::string& id) {
+  // Ids compare exactly and with case, as the page spells them.
+  if (id == "ButtonLogin") {
+    OnButtonLogin();
+  } else if (id == "ButtonReg") {
+    OnButtonReg();
+  } else if (id == "Image4") {
+    OnPlayNow();
+  }
+}
+
+void CInfoNew::OnButtonLogin() {
+  UpdateData();
+  if (const char* message = CheckLogin({userName_, userPwd_})) {
+    ShowWarning(message);
+    return;
+  }
+  ScoreSessionState& session = Session();
+  session.loginName = userName_;
+  session.loginPassword = userPwd_;
+  SetEvent(session.requestEvents[kLoginEvent]);
+}
+
+void CInfoNew::OnButtonReg() {
+  UpdateData();
+  if (const char* message = CheckRegistration({regName_, regPwd_, cRegPwd_, regEmail_})) {
+    ShowWarning(message);
+    return;
+  }
+  ScoreSessionState& session = Session();
+  session.regName = regName_;
+  session.regPassword = regPwd_;
+  session.regEmail = regEmail_;
+  SetEvent(session.requestEvents[kRegisterEvent]);
+}
+
+void CInfoNew::OnPlayNow() {
+  SetServiceEnabled(false);
+  OnCancel();
+}
+
+}  // namespace scorelink

@@ -1,0 +1,50 @@
+// The login window: shows the login page, starts the session worker, checks what the player
+// types and hands requests to the worker through the session record, and closes on the
+// worker's reports or once the worker thread has ended.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/html_dialog.h"
+
+namespace scorelink {
+
+class CInfoNew : public HtmlDialog {
+ public:
+  CInfoNew();
+
+  void SetWorkerRoutine(LPTHREAD_START_ROUTINE routine) { workerRoutine_ = routine; }
+  HANDLE WorkerThread() const { return workerThread_; }
+
+  // Period of timer 0, which closes the window once the worker has ended.
+  static unsigned& TimerPeriodMs();
+
+ protected:
+  BOOL OnInitDialog() override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
+  void OnElementClick(const std::string& id) override;
+  void DoDataExchange() override;
+
+ private:
+  void OnTimer(UINT_PTR id);
+  void OnSessionStatus(WPARAM status);
+  void OnButtonLogin();
+  void OnButtonReg();
+  void OnPlayNow();
+  LRESULT OnNcHitTest(WPARAM wparam, LPARAM lparam);
+
+  // Never closed: the process keeps it until it ends, and a later showing tests it is set.
+  HANDLE workerThread_ = nullptr;
+  LPTHREAD_START_ROUTINE workerRoutine_ = nullptr;
+  std::string userName_;
+  std::string userPwd_;
+  std::string regName_;
+  std::string regPwd_;
+  std::string cRegPwd_;
+  std::string regEmail_;
+  bool closing_ = false;
+};
+
+}  // namespace scorelink

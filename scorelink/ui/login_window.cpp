@@ -1,0 +1,19 @@
+#include "ui/login_window.h"
+
+#include "ui/info_new.h"
+
+namespace scorelink {
+
+CInfoNew& LoginWindow() {
+  // Lives until the process ends: a later session shows the same object again.
+  static CInfoNew* window = new CInfoNew();
+  return *window;
+}
+
+void RunLoginWindow(LPTHREAD_START_ROUTINE routine) {
+  CInfoNew& window = LoginWindow();
+  window.SetWorkerRoutine(routine);
+  window.DoModal();
+}
+
+}  // namespace scorelink

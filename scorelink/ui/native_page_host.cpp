@@ -1,0 +1,211 @@
+#include "ui/native_page_host.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "ui/module_handle.h"
+#include "ui/native_page_layout.h"
+#include "ui/text_codec.h"
+
+namespace scorelink {
+namespace {
+
+// Pixel layout after the HTML page: a row of four 125 x 31 buttons, then a 114 px panel row.
+constexpr int kButtonRowTop = 300;
+constexpr int kPanelTop = 360;
+
+struct Element {
+  int id;  // 0 for labels
+  const wchar_t* windowClass;
+  const wchar_t* text;
+  DWORD style;
+  int x, y, width, height;
+};
+
+constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+constexpr DWORD kLabel = SS_RIGHT;
+
+const Element kButtonRow[] = {
+    {kElementImage1, L"BUTTON", L"登 陆", kButton, 130, kButtonRowTop, 125, 31},
+    {kElementImage2, L"BUTTON", L"注 册", kButton, 257, kButtonRowTop, 125, 31},
+    {kElementImage3, L"BUTTON", L"积分查询", kButton, 384, kButtonRowTop, 125, 31},
+    {kElementImage4, L"BUTTON", L"PLAY NOW", kButton, 511, kButtonRowTop, 125, 31},
+};
+
+const Element kPicturePanel[] = {
+    {0, L"STATIC", L"", SS_CENTER, 130, kPanelTop + 10, 506, 88},
+};
+
+const Element kLoginPanel[] = {
+    {0, L"STATIC", L"用户名:", kLabel, 120, kPanelTop + 20, 80, 22},
+    {kElementUserName, L"EDIT", L"", kEdit, 205, kPanelTop + 18, 160, 22},
+    {0, L"STATIC", L"密    码:", kLabel, 385, kPanelTop + 20, 80, 22},
+    {kElementUserPwd, L"EDIT", L"", kEdit | ES_PASSWORD, 470, kPanelTop + 18, 160, 22},
+    {kElementButtonLogin, L"BUTTON", L"提 交", kButton, 280, kPanelTop + 62, 95, 31},
+    {kElementButtonReset, L"BUTTON", L"重 填", kButton, 390, kPanelTop + 62, 95, 31},
+};
+
+const Element kRegistrationPanel[] = {
+    {0, L"STATIC", L"用户名:", kLabel, 120, kPanelTop + 8, 80, 22},
+    {kElementRegName, L"EDIT", L"", kEdit, 205, kPanelTop + 6, 160, 22},
+    {0, L"STATIC", L"密    码:", kLabel, 385, kPanelTop + 8, 80, 22},
+    {kElementRegPwd, L"EDIT", L"", kEdit | ES_PASSWORD, 470, kPanelTop + 6, 160, 22},
+    {0, L"STATIC", L"E-Mail:", kLabel, 120, kPanelTop + 38, 80, 22},
+    {kElementRegEmail, L"EDIT", L"", kEdit, 205, kPanelTop + 36, 160, 22},
+    {0, L"STATIC", L"确认密码:", kLabel, 385, kPanelTop + 38, 80, 22},
+    {kElementCRegPwd, L"EDIT", L"", kEdit | ES_PASSWORD, 470, kPanelTop + 36, 160, 22},
+    {kElementButtonReg, L"BUTTON", L"提 交", kButton, 280, kPanelTop + 70, 95, 31},
+    {kElementButtonReset, L"BUTTON", L"重 填", kButton, 390, kPanelTop + 70, 95, 31},
+};
+
+struct ElementName {
+  int id;
+  const char* name;
+};
+
+// Element names (inputs) and ids (clickable elements) as the HTML page has them.
+const ElementName kNames[] = {
+    {kElementImage1, "Image1"},         {kElementImage2, "Image2"},       {kElementImage3, "Image3"},
+    {kElementImage4, "Image4"},         {kElementButtonLogin, "ButtonLogin"},
+    {kElementButtonReg, "ButtonReg"},   {kElementButtonReset, "ButtonReset"},
+    {kElementUserName, "UserName"},     {kElementUserPwd, "UserPwd"},     {kElementRegName, "RegName"},
+    {kElementRegPwd, "RegPwd"},         {kElementCRegPwd, "CRegPwd"},     {kElementRegEmail, "RegEmail"},
+};
+
+const char* NameOf(int id) {
+  for (const ElementName& n : kNames)
+    if (n.id == id) return n.name;
+  return nullptr;
+}
+
+int IdOf(const char* name) {
+  for (const ElementName& n : kNames)
+    if (std::strcmp(n.name, name) == 0) return n.id;
+  return 0;
+}
+
+// Panel controls carry this property so that a panel switch removes exactly them.
+const wchar_t kPanelProperty[] = L"ScoreLinkPanelControl";
+
+template <size_t N>
+void CreateElements(HWND page, const Element (&elements)[N], bool panel) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetParent(page), WM_GETFONT, 0, 0));
+  for (const Element& e : elements) {
+    HWND control = CreateWindowExW(0, e.windowClass, e.text, WS_CHILD | WS_VISIBLE | e.style, e.x, e.y, e.width,
+                                   e.height, page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(e.id)),
+                                   ThisModule(), nullptr);
+    if (!control) continue;
+    if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (panel) SetPropW(control, kPanelProperty, reinterpret_cast<HANDLE>(1));
+  }
+}
+
+BOOL CALLBACK DestroyPanelControl(HWND control, LPARAM) {
+  if (GetPropW(control, kPanelProperty)) {
+    RemovePropW(control, kPanelProperty);
+    DestroyWindow(control);
+  }
+  return TRUE;
+}
+
+bool RegisterPageClass(WNDPROC proc) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = ThisModule();
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hbrBackground = CreateSolidBrush(RGB(0xFF, 0x99, 0x00));
+  wc.lpszClassName = kNativePageClass;
+  return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+NativePageHost::~NativePageHost() { Destroy(); }
+
+bool NativePageHost::Create(HWND parent, PageEvents* events) {
+  if (window_ || !RegisterPageClass(WindowProc)) return false;
+  RECT client;
+  GetClientRect(parent, &client);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kNativePageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                            client.right, client.bottom, parent, nullptr, ThisModule(), this);
+  if (!window_) return false;
+  events_ = events;
+  CreateButtonRow();
+  ShowPanel(0);
+  return true;
+}
+
+void NativePageHost::Destroy() {
+  if (!window_) return;
+  HWND window = window_;
+  window_ = nullptr;
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  DestroyWindow(window);
+  panel_ = -1;
+}
+
+std::string NativePageHost::ReadValue(const char* name) {
+  int id = IdOf(name);
+  HWND control = (window_ && id) ? GetDlgItem(window_, id) : nullptr;
+  if (!control) return std::string();
+  int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(control, &text[0], length + 1)));
+  return WideToAnsi(text);
+}
+
+void NativePageHost::ShowPanel(int panel) {
+  if (!window_) return;
+  EnumChildWindows(window_, DestroyPanelControl, 0);
+  panel_ = panel;
+  if (panel == 1) {
+    CreateElements(window_, kLoginPanel, true);
+  } else if (panel == 2) {
+    CreateElements(window_, kRegistrationPanel, true);
+  } else {
+    panel_ = 0;
+    CreateElements(window_, kPicturePanel, true);
+  }
+}
+
+void NativePageHost::CreateButtonRow() { CreateElements(window_, kButtonRow, false); }
+
+void NativePageHost::OnClick(int controlId) {
+  const char* id = NameOf(controlId);
+  if (!id) return;
+  // The page's script runs first, as in the browser; the window sees every click afterwards.
+  switch (controlId) {
+    case kElementImage1: ShowPanel(1); break;
+    case kElementImage2: ShowPanel(2); break;
+    case kElementButtonReset: ShowPanel(panel_); break;
+    case kElementImage3: ShellExecuteW(nullptr, L"open", kAccountPageUrl, nullptr, nullptr, SW_SHOWNORMAL); break;
+    default: break;
+  }
+  if (events_) events_->OnElementClick(id);
+}
+
+LRESULT CALLBACK NativePageHost::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto self = reinterpret_cast<NativePageHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_COMMAND && HIWORD(wparam) == BN_CLICKED && self) {
+    // A panel switch destroys the clicked control: handle the click after its own message.
+    PostMessageW(window, WM_APP, LOWORD(wparam), 0);
+    return 0;
+  }
+  if (message == WM_APP && self) {
+    self->OnClick(static_cast<int>(wparam));
+    return 0;
+  }
+  if (message == WM_CTLCOLORSTATIC) {
+    SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+    return static_cast<LRESULT>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace scorelink

@@ -1,0 +1,13 @@
+# The login window driven as a player would, on the static core with the window's resources.
+scorelink_test(scorelink_ui_test
+  SOURCES ui/login_window_test.cpp ui/fake_worker.cpp support/login_player.cpp
+          ${PROJECT_SOURCE_DIR}/scorelink/ui/login_window.rc
+  LIBS scorelink_core)
+
+# The library loaded as a game loads it, with the recording skin library beside it.
+scorelink_dll_test(scorelink_ui_dll_test
+  SOURCES ui/skin_calls_test.cpp
+  LIBS user32)
+# The recording skin library is built straight into the test's folder.
+set_target_properties(skin_recording PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests/scorelink_ui_dll_test)
+add_dependencies(scorelink_ui_dll_test skin_recording)

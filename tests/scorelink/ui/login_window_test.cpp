@@ -1,0 +1,273 @@
+// The login window as a player meets it: the real dialog under the run's display, its native
+// page typed into and clicked from another thread, a scripted worker in place of the service.
+#include <gtest/gtest.h>
+#include <ole2.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "api/session_state.h"
+#include "config/paths_log.h"
+#include "fake_worker.h"
+#include "login_player.h"
+#include "test_files.h"
+#include "ui/info_new.h"
+#include "ui/native_page_layout.h"
+
+using namespace scorelink;
+using namespace testing_support;
+
+namespace {
+
+class LoginWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OleInitialize(nullptr);
+    HtmlDialog::PageLoadBoundMs() = 300;
+    GetModuleFolder();
+    OpenLogFile("zqGameScore_ui.log");
+    for (HANDLE event : Session().requestEvents) ResetEvent(event);
+    SetServiceEnabled(true);
+  }
+  void TearDown() override { FakeWorker::Release(); }
+
+  // Shows `window` modally on this thread while `play` runs on a player's thread. Whatever the
+  // player leaves open is closed, so a failed step cannot hang the run. Without `play` nobody
+  // touches the window and it has to close by itself.
+  INT_PTR Run(CInfoNew& window, std::vector<int> script, const std::function<void(LoginPlayer&)>& play = nullptr) {
+    FakeWorker::Script() = std::move(script);
+    window.SetWorkerRoutine(FakeWorker::Routine);
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread player([&] {
+      LoginPlayer p;
+      if (!play) {
+        if (WaitForSingleObject(ended, 5000) == WAIT_OBJECT_0) return;
+        ADD_FAILURE() << "the window did not close by itself";
+        p.Find(100);
+      } else if (p.Find()) {
+        play(p);
+      } else {
+        ADD_FAILURE() << "the login window with its native page did not show up";
+      }
+      if (!p.WaitClosed(5000)) ADD_FAILURE() << "the window was left open";
+      while (p.WarningShown()) p.TakeWarning(100);
+      if (HWND left = FindOwnWindow(kLoginTitle)) PostMessageW(left, WM_CLOSE, 0, 0);
+    });
+    INT_PTR result = window.DoModal();
+    SetEvent(ended);
+    player.join();
+    CloseHandle(ended);
+    return result;
+  }
+
+  static bool Signalled(RequestEvent which, DWORD timeoutMs = 0) {
+    return WaitForSingleObject(Session().requestEvents[which], timeoutMs) == WAIT_OBJECT_0;
+  }
+
+  CInfoNew window_;
+};
+
+const std::wstring kPassword256(256, L'p');
+const std::wstring kPassword255(255, L'p');
+
+TEST_F(LoginWindowTest, LoginChecksInOrderThenHandsTheFieldsToTheWorker) {
+  struct Case {
+    std::wstring name, password;
+    const wchar_t* warning;  // nullptr: accepted
+  } cases[] = {
+      {L"", L"pw", L"登录帐号不能为空，请您重新输入..."},
+      {L"", L"", L"登录帐号不能为空，请您重新输入..."},
+      {L"abcd", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"abcdefghijklmnopq", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"两个", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"abcde", L"", L"登录密码不能为空，请您重新输入..."},
+      {L"abcde", kPassword256, L"登录密码长度不能超过255个字符，请重新输入！"},
+      {L"abcde", L"x", nullptr},
+      {L"abcdefghijklmnop", L"pw", nullptr},
+      {L"三个字", L"密码", nullptr},
+      {L"abcde", kPassword255, nullptr},
+  };
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
+    p.ShowLoginPanel();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ToGbk(c.name) + " / " + std::to_string(c.password.size()));
+      p.Type(kElementUserName, c.name);
+      p.Type(kElementUserPwd, c.password);
+      p.Click(kElementButtonLogin);
+      if (c.warning) {
+        EXPECT_EQ(p.TakeWarning(), c.warning);
+        EXPECT_FALSE(Signalled(kLoginEvent)) << "nothing is signalled after a failed check";
+        continue;
+      }
+      ASSERT_TRUE(Signalled(kLoginEvent, 3000));
+      EXPECT_EQ(Session().loginName, ToGbk(c.name));
+      EXPECT_EQ(Session().loginPassword, ToGbk(c.password));
+      EXPECT_FALSE(p.WarningShown());
+      ResetEvent(Session().requestEvents[kLoginEvent]);
+    }
+    EXPECT_FALSE(Signalled(kRegisterEvent));
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(LoginWindowTest, RegistrationChecksInOrderThenHandsTheFieldsToTheWorker) {
+  struct Case {
+    std::wstring name, password, confirmation, email;
+    const wchar_t* warning;
+  } cases[] = {
+      {L"", L"secret", L"secret", L"a@b.c", L"用户名不能为空，请重新输入！"},
+      {L"abcd", L"secret", L"secret", L"a@b.c", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"abcdefghijklmnopq", L"secret", L"secret", L"a@b.c", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"player", L"", L"", L"a@b.c", L"密码不能为空，请重新输入！"},
+      {L"player", L"abcd", L"abcd", L"a@b.c", L"密码长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"player", L"abcdefghijklmnopq", L"abcdefghijklmnopq", L"a@b.c",
+       L"密码长度要大于4个字符，小于16个字符，请重新输入！"},
+      {L"player", L"secret", L"secreT", L"", L"两次密码不相符，请重新输入！"},
+      {L"player", L"secret", L"", L"a@b.c", L"两次密码不相符，请重新输入！"},
+      {L"player", L"secret", L"secret", L"", L"E-Mail不能为空，请重新输入！"},
+      {L"player", L"secret", L"secret", std::wstring(64, L'e'), L"E-Mail长度不能超过63个字符，请重新输入！"},
+      {L"三个字", L"abcdefghijklmnop", L"abcdefghijklmnop", std::wstring(63, L'e'), nullptr},
+  };
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
+    p.ShowRegistrationPanel();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " +
+                   ToGbk(c.email));
+      p.Type(kElementRegName, c.name);
+      p.Type(kElementRegPwd, c.password);
+      p.Type(kElementCRegPwd, c.confirmation);
+      p.Type(kElementRegEmail, c.email);
+      p.Click(kElementButtonReg);
+      if (c.warning) {
+        EXPECT_EQ(p.TakeWarning(), c.warning);
+        EXPECT_FALSE(Signalled(kRegisterEvent));
+        continue;
+      }
+      ASSERT_TRUE(Signalled(kRegisterEvent, 3000));
+      EXPECT_EQ(Session().regName, ToGbk(c.name));
+      EXPECT_EQ(Session().regPassword, ToGbk(c.password));
+      EXPECT_EQ(Session().regEmail, ToGbk(c.email));
+    }
+    EXPECT_FALSE(Signalled(kLoginEvent));
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(LoginWindowTest, PanelsStartEmptyAndOnlyTheShownPanelIsRead) {
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
+    EXPECT_EQ(p.Element(kElementUserName), nullptr) << "the picture panel shows first";
+    p.ShowLoginPanel();
+    p.Type(kElementUserName, L"player");
+    p.Type(kElementUserPwd, L"secret");
+    p.Click(kElementButtonReset);
+    EXPECT_TRUE(WaitUntil([&] { return p.Text(kElementUserName).empty(); }));
+    EXPECT_FALSE(p.WarningShown()) << "reset shows no message";
+
+    p.Type(kElementUserName, L"player");
+    p.ShowRegistrationPanel();
+    p.ShowLoginPanel();
+    p.Type(kElementUserPwd, L"secret");
+    p.Click(kElementButtonLogin);
+    EXPECT_EQ(p.TakeWarning(), L"登录帐号不能为空，请您重新输入...") << "the login form comes back empty";
+
+    // The registration panel has no login fields: a login click there reads them as empty.
+    p.ShowRegistrationPanel();
+    p.Type(kElementRegName, L"player");
+    p.Click(kElementButtonReg);
+    EXPECT_EQ(p.TakeWarning(), L"密码不能为空，请重新输入！");
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(LoginWindowTest, PlayNowCancelsAndSwitchesTheServiceOff) {
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) { p.Click(kElementImage4); });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(ServiceEnabled());
+  EXPECT_FALSE(Signalled(kLoginEvent));
+}
+
+TEST_F(LoginWindowTest, StatusOneEndsWithOkAndOtherQuietStatusesKeepItOpen) {
+  bool sawWindow = false;
+  INT_PTR result = Run(window_, {0, 2, 3, 8, -5, kPause, 1, kWaitForRelease}, [&](LoginPlayer& p) {
+    sawWindow = true;
+    p.WaitClosed(5000);
+  });
+  EXPECT_TRUE(sawWindow);
+  EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(LoginWindowTest, NetworkFailureStatusesLogAndClose) {
+  for (int status : {4, 5, 6, 7}) {
+    SCOPED_TRACE(status);
+    OpenLogFile("zqGameScore_ui.log");
+    CInfoNew window;
+    INT_PTR result = Run(window, {status, kWaitForRelease});
+    EXPECT_EQ(result, IDCANCEL);
+    std::wstring log = FromGbk(ReadFile(BesideExe("zqGameScore_ui.log")).c_str());
+    EXPECT_EQ(log.rfind(L"网络错误! dwError: ", 0), 0u) << ToGbk(log);
+    EXPECT_EQ(log.back(), L'!') << "the line carries no line feed of its own";
+  }
+}
+
+TEST_F(LoginWindowTest, WindowClosesAtTheNextTickOnceTheWorkerHasEnded) {
+  struct Case {
+    const char* what;
+    std::vector<int> script;
+  } cases[] = {{"worker ends at once (no configuration)", {}},
+               {"registration succeeded, then the worker ends", {0, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CInfoNew window;
+    INT_PTR result = Run(window, c.script);
+    DWORD closedAt = GetTickCount();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(FindOwnWindow(kLoginTitle), nullptr) << "the window is gone when the run returns";
+    ASSERT_NE(FakeWorker::EndedAt(), 0u);
+    EXPECT_LT(closedAt - FakeWorker::EndedAt(), 2 * CInfoNew::TimerPeriodMs() + 50);
+  }
+}
+
+TEST_F(LoginWindowTest, ASecondShowingStartsNoWorkerAndStaysOpen) {
+  EXPECT_EQ(Run(window_, {}), IDCANCEL);
+  HANDLE firstWorker = window_.WorkerThread();
+  ASSERT_NE(firstWorker, nullptr);
+  INT_PTR result = Run(window_, {}, [&](LoginPlayer& p) {
+    // Several periods of timer 0 pass without the window closing itself.
+    WaitForSingleObject(GetCurrentThread(), 4 * CInfoNew::TimerPeriodMs());
+    EXPECT_TRUE(IsWindow(p.Dialog()));
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(FakeWorker::Runs(), 1);
+  EXPECT_EQ(window_.WorkerThread(), firstWorker);
+}
+
+TEST_F(LoginWindowTest, TemplateTitleStylesAndCaptionDrag) {
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
+    wchar_t title[64] = {0};
+    GetWindowTextW(p.Dialog(), title, 64);
+    EXPECT_STREQ(title, L"==游 戏 登 陆＝＝");
+    LONG style = GetWindowLongW(p.Dialog(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    RECT units = {0, 0, 510, 310}, client;
+    MapDialogRect(p.Dialog(), &units);
+    GetClientRect(p.Dialog(), &client);
+    EXPECT_EQ(client.right, units.right);
+    EXPECT_EQ(client.bottom, units.bottom);
+
+    RECT frame;
+    GetWindowRect(p.Dialog(), &frame);
+    LPARAM middle = MAKELPARAM((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    EXPECT_EQ(SendMessageW(p.Dialog(), WM_NCHITTEST, 0, middle), HTCAPTION) << "the body drags the window";
+    PostMessageW(p.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  EXPECT_EQ(result, IDCANCEL) << "the close box cancels";
+}
+
+}  // namespace

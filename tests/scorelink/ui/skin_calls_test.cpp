@@ -1,0 +1,40 @@
+// The skin library around the login window, with the recording stand-in beside the "game".
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+
+#include "test_files.h"
+
+using namespace testing_support;
+
+namespace {
+
+using InitFn = int(__cdecl*)(int);
+
+InitFn LoadInit() {
+  HMODULE dll = LoadLibraryA("scorelink.dll");
+  return dll ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(dll, "zqGameScoreInit"))) : nullptr;
+}
+
+TEST(SkinLibrary, StartedBeforeTheWindowAndStoppedAfterItOnTheGamesThread) {
+  ASSERT_TRUE(FileExists(BesideExe("USkin.dll")));
+  ScopedFile calls(BesideExe("skin_calls.txt"));
+  ScopedFile ini(BesideExe("zqGameScore.ini"));
+  ScopedFile log(BesideExe("zqGameScore_41.log"));
+  InitFn init = LoadInit();
+  ASSERT_NE(init, nullptr);
+
+  DWORD start = GetTickCount();
+  EXPECT_EQ(init(41), 4) << "no configuration";
+  EXPECT_LT(GetTickCount() - start, 1500u) << "the window closes by itself once the worker has ended";
+
+  std::ostringstream expected;
+  DWORD thread = GetCurrentThreadId();
+  expected << "1 (null) (null) zqSkin/didavi.uskn thread=" << thread << " window=0\n"
+           << "2 thread=" << thread << " window=0\n";
+  EXPECT_EQ(ReadFile(calls.path), expected.str());
+}
+
+}  // namespace
