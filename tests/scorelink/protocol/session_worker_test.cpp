@@ -1,0 +1,276 @@
+// The session worker driven as the login window drives it: a window on the test thread records
+// every status, answers it and, like the player, writes texts and signals requests in reply.
+#include "protocol/session_worker.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/simple_config.h"
+#include "protocol_fixture.h"
+#include "score_service.h"
+#include "wire_format.h"
+
+using namespace scorelink;
+using namespace testing_support;
+namespace wire = score_service;
+
+namespace {
+
+const char kWindowClass[] = "SessionWorkerTestWindow";
+
+// What the "player" does when a status arrives; the worker is blocked until it returns.
+std::map<int, std::function<void()>> g_reactions;
+std::vector<int> g_statuses;
+
+LRESULT CALLBACK StatusWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_SESSION_STATUS) return DefWindowProcA(window, message, wparam, lparam);
+  EXPECT_EQ(lparam, 0);
+  g_statuses.push_back(static_cast<int>(wparam));
+  auto reaction = g_reactions.find(static_cast<int>(wparam));
+  if (reaction != g_reactions.end()) reaction->second();
+  return 0;
+}
+
+struct WorkerRun {
+  ServiceConnection* connection;
+  HWND window;
+  bool result;
+};
+
+DWORD WINAPI RunWorker(LPVOID argument) {
+  auto run = static_cast<WorkerRun*>(argument);
+  run->result = zqGameInitNetwork(run->connection, run->window);
+  return 0;
+}
+
+bool Signalled(RequestEvent event) { return WaitForSingleObject(Session().requestEvents[event], 0) == WAIT_OBJECT_0; }
+void Signal(RequestEvent event) { SetEvent(Session().requestEvents[event]); }
+
+std::string RouterReply(const std::vector<wire::FrontEndAddress>& list) { return wire::RouterReply(list, 0x0A0B0C0D); }
+
+const char kName[] = "alice", kPassword[] = "pw";
+const size_t kLoginLength = 15 + 5 + 2;
+const size_t kRegisterLength = 141;
+
+class SessionWorkerTest : public ProtocolTest {
+ protected:
+  void SetUp() override {
+    ProtocolTest::SetUp();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = StatusWindow;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window_, nullptr);
+    ScoreSessionState& s = Session();
+    for (HANDLE event : s.requestEvents) ResetEvent(event);
+    s.resultCode = 0;
+    s.gameId = 31;
+    s.loggedIn = s.registered = false;
+    s.loginName = kName;
+    s.loginPassword = kPassword;
+    s.regName = s.regPassword = s.regEmail = "";
+    g_statuses.clear();
+    g_reactions.clear();
+    ProcessConfig() = CSimpleConfig();
+  }
+  void TearDown() override {
+    DestroyWindow(window_);
+    ProtocolTest::TearDown();
+  }
+
+  void Configure(const std::string& text) { ProcessConfig().LoadText(text); }
+  void RouterAt(unsigned short port) { Configure("+RouterIP=127.0.0.1\n+RouterPort=" + std::to_string(port) + "\n"); }
+
+  // Runs the worker on its own thread while this thread serves the window; the worker must end
+  // within a few seconds.
+  bool Run() {
+    WorkerRun run = {&connection_, window_, false};
+    HANDLE thread = CreateThread(nullptr, 0, RunWorker, &run, 0, nullptr);
+    EXPECT_NE(thread, nullptr);
+    DWORD deadline = GetTickCount() + 5000;
+    for (;;) {
+      DWORD left = deadline - GetTickCount();
+      if (static_cast<int>(left) <= 0) break;
+      DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_ALLINPUT);
+      if (wait != WAIT_OBJECT_0 + 1) break;
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the worker did not end";
+    if (!ended) {
+      Signal(kLoginEvent);  // last resort so that the thread can end before the test goes
+      WaitForSingleObject(thread, 2000);
+    }
+    CloseHandle(thread);
+    return run.result;
+  }
+
+  // The router lists the given front-ends, then closes.
+  void StartRouter(TestPeer& router, const std::vector<wire::FrontEndAddress>& list) {
+    router.Send(RouterReply(list)).CloseConnection();
+    router.Start();
+    RouterAt(router.Port());
+  }
+
+  ServiceConnection connection_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SessionWorkerTest, RouterFailures) {
+  // Without the port nothing is attempted and nothing reported; result code 4.
+  Configure("+RouterIP=127.0.0.1\n");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Session().resultCode, 4);
+  EXPECT_TRUE(g_statuses.empty());
+
+  Session().resultCode = 0;
+  RouterAt(wire::ClosedLoopbackPort());
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(g_statuses, std::vector<int>{4});
+  EXPECT_EQ(Session().resultCode, 0);
+
+  g_statuses.clear();
+  Configure("+RouterPort=70000\n");  // beyond 16 bits: not some other port
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(g_statuses, std::vector<int>{4});
+
+  g_statuses.clear();
+  TestPeer silent;
+  silent.Hold();
+  silent.Start();
+  RouterAt(silent.Port());
+  DWORD start = GetTickCount();
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(g_statuses, std::vector<int>{5});
+  EXPECT_GE(GetTickCount() - start, kDeadlineMs - 50) << "status 5 only when the reply wait gave up";
+}
+
+TEST_F(SessionWorkerTest, FrontEndsAreTriedInOrder) {
+  TestPeer frontEnd;
+  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Start();
+  TestPeer router;
+  uint16_t closed = wire::ClosedLoopbackPort();
+  StartRouter(router, {{"127.0.0.1", closed}, {"127.0.0.1", frontEnd.Port()}, {"127.0.0.1", closed}});
+  g_reactions[0] = [] { Signal(kLoginEvent); };
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(g_statuses, (std::vector<int>{6, 0, 1}));
+  EXPECT_TRUE(frontEnd.WaitScriptDone());
+  // The router value is read at offset 23 whatever the count: with three entries it is the start
+  // of the second entry's host text.
+  EXPECT_EQ(frontEnd.Received(), wire::LoginPacket({wire::ReadU32("127.", 0), 31, kName, kPassword}));
+
+  g_statuses.clear();
+  TestPeer empty;
+  StartRouter(empty, {});
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(g_statuses, std::vector<int>{7});
+}
+
+TEST_F(SessionWorkerTest, FailedLoginsKeepServing) {
+  TestPeer frontEnd;
+  frontEnd.Receive(kLoginLength).Send(AckReply('l', 2));
+  frontEnd.Receive(kLoginLength).Send(AckReply('m', 1));  // a reply of another exchange
+  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Start();
+  TestPeer router;
+  StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
+  g_reactions[0] = [] { Signal(kLoginEvent); };
+  g_reactions[2] = [] {
+    EXPECT_FALSE(Signalled(kLoginEvent)) << "reset before the status is sent";
+    Signal(kLoginEvent);
+  };
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 2, 2, 1}));
+  EXPECT_TRUE(Signalled(kLoginEvent)) << "left signalled after the success";
+  EXPECT_TRUE(Session().loggedIn);
+  EXPECT_FALSE(Session().registered);
+  std::string log = Log();
+  EXPECT_EQ(log.substr(log.size() - 19), "Login successfully\n") << log;
+}
+
+TEST_F(SessionWorkerTest, RegistrationSucceeds) {
+  TestPeer frontEnd;
+  frontEnd.Receive(kRegisterLength).Send(AckReply('n', 1)).Hold();
+  frontEnd.Start();
+  TestPeer router;
+  StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
+  g_reactions[0] = [] {
+    Session().regName = "bob";
+    Session().regPassword = "secret";
+    Session().regEmail = "bob@example.com";
+    Signal(kRegisterEvent);
+  };
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 3}));
+  EXPECT_TRUE(Session().registered);
+  EXPECT_TRUE(Session().loggedIn);
+  EXPECT_TRUE(Signalled(kRegisterEvent));
+  EXPECT_EQ(frontEnd.Received(), wire::RegisterPacket({0x0A0B0C0D, 31, "bob", "secret", "bob@example.com"}));
+  EXPECT_NE(Log().find("Register successfully\nLogin successfully\n"), std::string::npos);
+}
+
+TEST_F(SessionWorkerTest, NoticeAndIncompleteRegistrationSendNothing) {
+  TestPeer frontEnd;
+  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Start();
+  TestPeer router;
+  StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
+  g_reactions[0] = [] {
+    Session().regName = "bob";
+    Session().regPassword = "secret";  // no e-mail
+    Signal(kRegisterEvent);
+    Signal(kNoticeEvent);  // index 1: served, and cleared, before the registration
+  };
+  g_reactions[3] = [] {
+    EXPECT_FALSE(Signalled(kNoticeEvent));
+    EXPECT_FALSE(Signalled(kRegisterEvent));
+    Signal(kLoginEvent);
+  };
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 3, 1}));
+  EXPECT_FALSE(Session().registered);
+  EXPECT_TRUE(frontEnd.WaitScriptDone());
+  EXPECT_EQ(frontEnd.Received().size(), kLoginLength) << "only the login went out";
+}
+
+TEST_F(SessionWorkerTest, LoginGoesBeforeRegistration) {
+  TestPeer frontEnd;
+  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Start();
+  TestPeer router;
+  StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
+  g_reactions[0] = [] {
+    Session().regName = "bob";
+    Session().regPassword = "secret";
+    Session().regEmail = "bob@example.com";
+    Signal(kRegisterEvent);
+    Signal(kLoginEvent);
+  };
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(Signalled(kRegisterEvent)) << "untouched: nothing waits any more";
+  EXPECT_TRUE(frontEnd.WaitScriptDone());
+  EXPECT_EQ(frontEnd.Received(), wire::LoginPacket({0x0A0B0C0D, 31, kName, kPassword}));
+}
+
+TEST_F(SessionWorkerTest, BytesBehindTheRouterListAreNotAFrontEndReply) {
+  TestPeer frontEnd;
+  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Start();
+  TestPeer router;
+  // One send: the stray reply arrives with the list.
+  router.Send(RouterReply({{"127.0.0.1", frontEnd.Port()}}) + AckReply('l', 2)).CloseConnection();
+  router.Start();
+  RouterAt(router.Port());
+  g_reactions[0] = [] { Signal(kLoginEvent); };
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 1}));
+}
