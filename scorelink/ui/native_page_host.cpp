@@ -14,6 +14,24 @@ namespace {
 // Pixel layout after the HTML page: a row of four 125 x 31 buttons, then a 114 px panel row.
 constexpr int kButtonRowTop = 300;
 constexpr int kPanelTop = 360;
+constexpr int kBandTop = kButtonRowTop - 12;
+constexpr int kBandBottom = kPanelTop + 114;
+
+// The orange of the page's button and panel rows; made once, kept for the process.
+HBRUSH BandBrush() {
+  static HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x99, 0x00));
+  return brush;
+}
+
+void PaintBand(HWND page) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(page, &paint);
+  RECT client;
+  GetClientRect(page, &client);
+  RECT band = {0, kBandTop, client.right, kBandBottom};
+  FillRect(dc, &band, BandBrush());
+  EndPaint(page, &paint);
+}
 
 struct Element {
   int id;  // 0 for labels
@@ -115,7 +133,7 @@ bool RegisterPageClass(WNDPROC proc) {
   wc.lpfnWndProc = proc;
   wc.hInstance = ThisModule();
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hbrBackground = CreateSolidBrush(RGB(0xFF, 0x99, 0x00));
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = kNativePageClass;
   return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
@@ -201,9 +219,14 @@ LRESULT CALLBACK NativePageHost::WindowProc(HWND window, UINT message, WPARAM wp
     self->OnClick(static_cast<int>(wparam));
     return 0;
   }
+  if (message == WM_PAINT) {
+    PaintBand(window);
+    return 0;
+  }
   if (message == WM_CTLCOLORSTATIC) {
+    // Every label sits on the band.
     SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
-    return static_cast<LRESULT>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+    return reinterpret_cast<LRESULT>(BandBrush());
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }

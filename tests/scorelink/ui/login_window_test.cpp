@@ -247,6 +247,20 @@ TEST_F(LoginWindowTest, ASecondShowingStartsNoWorkerAndStaysOpen) {
   EXPECT_EQ(window_.WorkerThread(), firstWorker);
 }
 
+TEST_F(LoginWindowTest, ABrowserThatCannotShowThePageGivesWayToTheNativePageAtOnce) {
+  // The browser control here has no HTML engine: its navigation error, not the bound, decides.
+  HtmlDialog::PageLoadBoundMs() = 20000;
+  DWORD start = GetTickCount();
+  DWORD shownAfter = 0;
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
+    shownAfter = GetTickCount() - start;
+    EXPECT_TRUE(window_.ShowsNativePage());
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_LT(shownAfter, 3000u);
+}
+
 TEST_F(LoginWindowTest, TemplateTitleStylesAndCaptionDrag) {
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     wchar_t title[64] = {0};
@@ -265,6 +279,10 @@ TEST_F(LoginWindowTest, TemplateTitleStylesAndCaptionDrag) {
     GetWindowRect(p.Dialog(), &frame);
     LPARAM middle = MAKELPARAM((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
     EXPECT_EQ(SendMessageW(p.Dialog(), WM_NCHITTEST, 0, middle), HTCAPTION) << "the body drags the window";
+    int closeX = frame.right - GetSystemMetrics(SM_CXFIXEDFRAME) - GetSystemMetrics(SM_CXSIZE) / 2;
+    int closeY = frame.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYSIZE) / 2;
+    EXPECT_EQ(SendMessageW(p.Dialog(), WM_NCHITTEST, 0, MAKELPARAM(closeX, closeY)), HTCLOSE)
+        << "the close box still closes";
     PostMessageW(p.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
   });
   EXPECT_EQ(result, IDCANCEL) << "the close box cancels";
