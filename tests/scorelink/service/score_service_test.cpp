@@ -1,0 +1,186 @@
+// The local score service's protocol side, without sockets: the front-end's answers with its
+// account table and scripted misbehaviour, the router reply, the web server and the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "front_end_session.h"
+#include "http_responder.h"
+#include "service_options.h"
+#include "wire_format.h"
+
+using namespace score_service;
+
+namespace {
+
+std::string Login(const std::string& name, const std::string& password) { return LoginPacket({7, 31, name, password}); }
+std::string Upload(const std::string& name, int score) { return UploadPacket({31, score, name}); }
+std::string Register(const std::string& name, const std::string& email) {
+  return RegisterPacket({7, 31, name, "pw", email});
+}
+
+struct ServiceFrontEnd : ::testing::Test {
+  ScoreBook book;
+  ServiceScript script;
+  Journal journal;  // silent
+  void SetUp() override { book.AddAccount("alice", "pw", "alice@example.com"); }
+};
+
+}  // namespace
+
+TEST_F(ServiceFrontEnd, AnswersFromTheAccountTable) {
+  FrontEndSession one(book, script, journal, 1);
+  std::unique_ptr<FrontEndSession> two(new FrontEndSession(book, script, journal, 2));
+  struct Step {
+    FrontEndSession* session;
+    std::string request;
+    std::string reply;
+  } steps[] = {
+      {&one, Upload("alice", 5), AckReply(kUploadType, 2)},  // not logged in
+      {&one, Login("alice", "wrong"), AckReply(kLoginType, 2)},
+      {&one, Login("nobody", "pw"), AckReply(kLoginType, 2)},
+      {&one, Login("alice", "pw"), AckReply(kLoginType, 1)},
+      {two.get(), Login("alice", "pw"), AckReply(kLoginType, 6)},  // held by the other connection
+      {&one, Upload("alice", 100), AckReply(kUploadType, 1)},
+      {two.get(), Upload("alice", 200), AckReply(kUploadType, 2)},
+      {two.get(), Register("alice", "new@example.com"), AckReply(kRegisterType, 2)},  // name taken
+      {two.get(), Register("bob", "alice@example.com"), AckReply(kRegisterType, 2)},  // e-mail taken
+      {two.get(), Register("bob", ""), AckReply(kRegisterType, 3)},
+      {two.get(), Register("bob", "bob@example.com"), AckReply(kRegisterType, 1)},  // and logged in
+      {two.get(), Upload("bob", -1), AckReply(kUploadType, 1)},
+  };
+  for (const Step& s : steps) {
+    SessionOutput out = s.session->Receive(s.request);
+    EXPECT_EQ(out.send, s.reply) << s.request.substr(13);
+    EXPECT_FALSE(out.close);
+  }
+  two.reset();  // the connection ends, and its logins with it
+  FrontEndSession three(book, script, journal, 3);
+  EXPECT_EQ(three.Receive(Login("bob", "pw")).send, AckReply(kLoginType, 1));
+  EXPECT_EQ(book.Records(), (std::vector<ScoreRecord>{{31, "alice", 100}, {31, "bob", -1}}));
+}
+
+TEST_F(ServiceFrontEnd, RequestsSplitAndJoinedInTheStream) {
+  FrontEndSession session(book, script, journal, 1);
+  std::string both = Login("alice", "pw") + Upload("alice", 9);
+  EXPECT_EQ(session.Receive(both.substr(0, 3)).send, "");
+  EXPECT_EQ(session.Receive(both.substr(3)).send, AckReply(kLoginType, 1) + AckReply(kUploadType, 1));
+  SessionOutput broken = session.Receive(U32(100000) + "l");
+  EXPECT_TRUE(broken.close) << "a length out of bounds ends the connection";
+}
+
+TEST_F(ServiceFrontEnd, ScriptedMisbehaviour) {
+  struct Case {
+    FrontEndMode mode;
+    std::string reply;
+    bool close;
+  } cases[] = {
+      {FrontEndMode::kAnswer, AckReply(kLoginType, 1), false},
+      {FrontEndMode::kSilent, "", false},
+      {FrontEndMode::kWrongType, AckReply(kUploadType, 1), false},
+      {FrontEndMode::kCloseMidPacket, AckReply(kLoginType, 1).substr(0, 3), true},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    script.frontEndMode = c.mode;
+    FrontEndSession session(book, script, journal, id++);
+    SessionOutput out = session.Receive(Login("alice", "pw"));
+    EXPECT_EQ(out.send, c.reply) << static_cast<int>(c.mode);
+    EXPECT_EQ(out.close, c.close);
+  }
+}
+
+TEST_F(ServiceFrontEnd, GivenAcknowledgementsComeFirst) {
+  script.givenAcks[kLoginType] = {2, 7, 1};
+  script.givenAcks[kUploadType] = {1};
+  FrontEndSession session(book, script, journal, 1);
+  for (int ack : {2, 7, 1}) EXPECT_EQ(session.Receive(Login("", "")).send, AckReply(kLoginType, ack));
+  EXPECT_EQ(session.Receive(Upload("", 1)).send, AckReply(kUploadType, 1)) << "a given 1 stores the score";
+  EXPECT_EQ(session.Receive(Upload("", 2)).send, AckReply(kUploadType, 1)) << "the given 1 logged '' in";
+  EXPECT_EQ(session.Receive(Login("alice", "bad")).send, AckReply(kLoginType, 2)) << "the table decides again";
+  EXPECT_EQ(book.Records().size(), 2u);
+}
+
+TEST(RouterReplyLayout, ValueAtOffset23WheneverTheClientLooksThere) {
+  struct Case {
+    std::vector<FrontEndAddress> list;
+    size_t length;
+    size_t valueAt;
+  } cases[] = {
+      {{}, 27, 23},
+      {{{"127.0.0.1", 7001}}, 27, 23},
+      {{{"127.0.0.1", 7001}, {"10.0.0.2", 7002}}, 45, 41},
+  };
+  for (const Case& c : cases) {
+    std::string reply = RouterReply(c.list, 0xA1B2C3D4);
+    ASSERT_EQ(reply.size(), c.length);
+    EXPECT_EQ(ReadU32(reply, 0), c.length);
+    EXPECT_EQ(static_cast<size_t>(reply[4]), c.list.size());
+    EXPECT_EQ(ReadU32(reply, c.valueAt), 0xA1B2C3D4u);
+  }
+  std::string one = RouterReply({{"127.0.0.1", 0x1B59}}, 0);
+  EXPECT_EQ(one.substr(5, 18), std::string("127.0.0.1\0\0\0\0\0\0\0\x59\x1B", 18));
+}
+
+TEST(WebServer, PerGamePagesAndErrors) {
+  std::map<int32_t, std::string> pages = {{31, "+RouterPort=1\r\n"}, {-3, "x"}};
+  Journal journal;
+  struct Case {
+    std::string request;
+    std::string statusLine;
+    std::string body;  // empty: an error page
+  } cases[] = {
+      {"GET /adsystem/score_31.html HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.0 200 OK", "+RouterPort=1\r\n"},
+      {"GET /adsystem/score_-3.html HTTP/1.1\r\n\r\n", "HTTP/1.0 200 OK", "x"},
+      {"GET /adsystem/score_32.html HTTP/1.1\r\n\r\n", "HTTP/1.0 404 Not Found", ""},
+      {"GET /adsystem/score_31.htm HTTP/1.1\r\n\r\n", "HTTP/1.0 404 Not Found", ""},
+      {"GET /adsystem/score_3x.html HTTP/1.1\r\n\r\n", "HTTP/1.0 404 Not Found", ""},
+      {"GET /adsystem/score_99999999999.html HTTP/1.1\r\n\r\n", "HTTP/1.0 404 Not Found", ""},
+      {"POST /adsystem/score_31.html HTTP/1.1\r\n\r\n", "HTTP/1.0 405 Method Not Allowed", ""},
+      {"GET /" + std::string(9000, 'a'), "HTTP/1.0 400 Bad Request", ""},
+  };
+  for (const Case& c : cases) {
+    HttpExchange exchange(pages, journal);
+    SessionOutput out = exchange.Receive(c.request);
+    EXPECT_TRUE(out.close);
+    EXPECT_EQ(out.send.substr(0, out.send.find("\r\n")), c.statusLine) << c.request.substr(0, 40);
+    std::string body = out.send.substr(out.send.find("\r\n\r\n") + 4);
+    if (!c.body.empty()) EXPECT_EQ(body, c.body);
+    else EXPECT_NE(body.find("<html>"), std::string::npos);
+  }
+  HttpExchange partial(pages, journal);
+  EXPECT_EQ(partial.Receive("GET /adsystem/score_31.html HTTP/1.1\r\n").send, "") << "waits for the whole head";
+}
+
+TEST(CommandLine, OptionsAndErrors) {
+  ServiceOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--router-port", "7000", "--http-port", "-1", "--frontend", "127.0.0.1:0", "--frontend",
+                            "localhost:7005", "--router-value", "0x10", "--frontend-mode", "wrong-type", "--ack",
+                            "login=2,1", "--account", "alice:pw:a@b", "--page", "-3=f.ini", "--exit-after-uploads", "3"},
+                           &o, &error))
+      << error;
+  EXPECT_EQ(o.ports.router, 7000);
+  EXPECT_EQ(o.ports.http, -1);
+  ASSERT_EQ(o.script.frontEnds.size(), 2u) << "the given list replaces the default";
+  EXPECT_EQ(o.script.frontEnds[1].host, "localhost");
+  EXPECT_EQ(o.script.frontEnds[1].port, 7005);
+  EXPECT_EQ(o.script.routerValue, 0x10u);
+  EXPECT_EQ(o.script.frontEndMode, FrontEndMode::kWrongType);
+  EXPECT_EQ(o.script.givenAcks[kLoginType], (std::deque<uint8_t>{2, 1}));
+  EXPECT_EQ(o.accounts[0].email, "a@b");
+  EXPECT_EQ(o.pageFiles[0].first, -3);
+  EXPECT_EQ(o.exitAfterUploads, 3);
+
+  ServiceOptions none;
+  ASSERT_TRUE(ParseOptions({"--no-frontends"}, &none, &error));
+  EXPECT_TRUE(none.script.frontEnds.empty());
+
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+           {"--router-port", "70000"}, {"--router-port"}, {"--frontend", "nohost"}, {"--ack", "logout=1"},
+           {"--ack", "login=1,x"}, {"--frontend-mode", "rude"}, {"--frontend", "a-very-long-host-name:1"}, {"--what"}}) {
+    ServiceOptions o2;
+    EXPECT_FALSE(ParseOptions(bad, &o2, &error)) << bad[0];
+  }
+}
