@@ -57,9 +57,9 @@ void LoginPlayer::ShowRegistrationPanel() {
   });
 }
 
-std::wstring LoginPlayer::TakeWarning(DWORD timeoutMs) {
+std::wstring LoginPlayer::TakeMessage(const wchar_t* caption, DWORD timeoutMs) {
   HWND box = nullptr;
-  if (!WaitUntil([&] { return (box = FindOwnWindow(kWarningCaption)) != nullptr; }, timeoutMs)) return L"";
+  if (!WaitUntil([&] { return (box = FindOwnWindow(caption)) != nullptr; }, timeoutMs)) return L"";
   wchar_t text[512] = {0};
   // The text control appears with the box; read it once it holds something.
   WaitUntil([&] { return GetDlgItemTextW(box, 0xFFFF, text, 512) > 0; }, 1000);

@@ -66,7 +66,9 @@ class LoginPlayer {
 
   // The text of the warning box that shows up within the bound, after closing it; empty when
   // none appears.
-  std::wstring TakeWarning(DWORD timeoutMs = 3000);
+  std::wstring TakeWarning(DWORD timeoutMs = 3000) { return TakeMessage(kWarningCaption, timeoutMs); }
+  // The same for a message box of another caption.
+  std::wstring TakeMessage(const wchar_t* caption, DWORD timeoutMs = 3000);
   bool WarningShown() const;
 
   void Close();
