@@ -63,6 +63,11 @@ class WIREKIT_API KAsyncTransmitFileImpl : public KAsyncImplBase {
   explicit KAsyncTransmitFileImpl(KAsyncSessionBase *session);
   ~KAsyncTransmitFileImpl() override;
 
+  // Sets buffers' length to send to length (the caller's object changes), copies buffers into
+  // the own result, which then carries file, offset and the total of head, file part and tail,
+  // and issues the socket's TransmitFile. buffers is free again once the call returns.
+  int TransmitFileImpl(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset,
+                       KAsyncReadWriteSocketBase *socket);
   KAsyncTransmitFileResultImpl *Result() { return &result_; }
 
  private:
@@ -77,6 +82,13 @@ class WIREKIT_API KAsyncAcceptImpl : public KAsyncImplBase {
  public:
   explicit KAsyncAcceptImpl(KAsyncSessionBase *session);
   ~KAsyncAcceptImpl() override;
+
+  // Accept into client with the own result (error cleared) or with the caller's result (error
+  // kept); both record client and the acceptor's listening handle in the result.
+  int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase *acceptor);
+  int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase *acceptor, KAsyncAcceptResultImpl *result);
+  // Accept into the current handle of result's client object; the handle fields stay unwritten.
+  int AcceptImpl(KAsyncAcceptSocketBase *acceptor, KAsyncAcceptResultImplEx *result);
 
   // The bound of the destructor's wait, process-wide. Default 2000 ms; returns the old value.
   static DWORD PendingWaitMilliseconds();

@@ -1,0 +1,235 @@
+// Listening sockets through a real completion port on loopback: making and shutting the
+// listening handle, accepts into bare handles (with and without first data) and into one
+// reusable connection object taken through several connections.
+#include <gtest/gtest.h>
+#include <wirekit/accept_socket.h>
+#include <wirekit/read_write_socket.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording_session.h"
+
+namespace wirekit_test {
+namespace {
+
+using Socket = KAsyncReadWriteSocketBase;
+
+// Keeps every handle that it makes, so that a test can tell whether the layer closed it.
+class HandleKeepingSession : public RecordingSession {
+ public:
+  using RecordingSession::RecordingSession;
+  SOCKET CreateSocket(int family, int type) override {
+    const SOCKET made = RecordingSession::CreateSocket(family, type);
+    made_.push_back(made);
+    return made;
+  }
+  std::vector<SOCKET> made_;
+};
+
+unsigned short LocalPort(SOCKET socket) {
+  sockaddr_in address = {};
+  int length = sizeof(address);
+  getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+bool IsConnected(SOCKET socket) {
+  sockaddr_in address = {};
+  int length = sizeof(address);
+  return getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+}
+
+std::string Received(SOCKET peer, size_t count) {
+  std::string bytes(count, '\0');
+  size_t got = 0;
+  while (got < count) {
+    const int n = recv(peer, &bytes[got], static_cast<int>(count - got), 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// Acceptors and connection objects made here are closed and their completions drained before
+// they go away: the system writes into their results until then.
+class AcceptSocketTest : public AsyncTest {
+ protected:
+  template <typename Acceptor>
+  Acceptor &NewAcceptor() {
+    acceptors_.emplace_back(new Acceptor(&session_));
+    return static_cast<Acceptor &>(*acceptors_.back());
+  }
+  KAsyncReadWriteSocketBaseEx &NewReusable() {
+    reusables_.emplace_back(new KAsyncReadWriteSocketBaseEx(&session_, Socket::kDefaultBufferSize,
+                                                            Socket::kDefaultBufferSize,
+                                                            Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionTransmit));
+    return *reusables_.back();
+  }
+  // A raw client of the acceptor, closed by TearDown.
+  SOCKET Client(unsigned short port) {
+    SOCKET client = ConnectToLoopback(port);
+    EXPECT_NE(INVALID_SOCKET, client);
+    DWORD timeout = 3000;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof(timeout));
+    peers_.push_back(client);
+    return client;
+  }
+  const Delivery Next(size_t &seen) {
+    EXPECT_TRUE(session_.WaitFor(++seen));
+    const std::vector<Delivery> all = session_.Deliveries();
+    return all.size() >= seen ? all[seen - 1] : Delivery{Handler::Bare, nullptr, 0, nullptr, 0, 0, -1};
+  }
+  void TearDown() override {
+    for (auto &reusable : reusables_) reusable->Close();
+    for (auto &acceptor : acceptors_) acceptor->Close();
+    AsyncTest::TearDown();
+  }
+
+  std::vector<std::unique_ptr<KAsyncAcceptSocketBase>> acceptors_;
+  std::vector<std::unique_ptr<KAsyncReadWriteSocketBaseEx>> reusables_;
+};
+
+TEST_F(AcceptSocketTest, CreateListensOnThePortAndCloseShutsOnceWithItsTraceLines) {
+  const unsigned short port = ClosedLoopbackPort();
+  KAsyncAcceptSocketBase &listening = NewAcceptor<KAsyncAcceptSocketBase>();
+  ASSERT_EQ(1, listening.Create(port, &session_));
+  EXPECT_EQ(port, listening.GetPort());
+  EXPECT_EQ(1, session_.associations);
+
+  // A second acceptor on the same port gets as far as bind and keeps its handle.
+  KAsyncAcceptSocketBase &second = NewAcceptor<KAsyncAcceptSocketBase>();
+  EXPECT_EQ(0, second.Create(port, &session_));
+  const SOCKET kept = second.GetSocket();
+  EXPECT_TRUE(IsOpenSocket(kept));
+  EXPECT_EQ(1, session_.associations) << "stopped before associating";
+
+  const std::string create = "KAsyncAcceptSocketBase::Create, ( Port: " + std::to_string(port) + " ) ...";
+  auto traces = application_.Traces().Lines();
+  ASSERT_EQ(2u, traces.size());
+  EXPECT_EQ(create, traces[0].text);
+  EXPECT_EQ(8, traces[0].level);
+
+  EXPECT_EQ(1, second.Close());
+  EXPECT_FALSE(IsOpenSocket(kept));
+  EXPECT_EQ(INVALID_SOCKET, static_cast<SOCKET>(second.GetSocket()));
+  EXPECT_EQ(1, second.Close());
+  KAsyncAcceptSocketBase &idle = NewAcceptor<KAsyncAcceptSocketBase>();
+  EXPECT_EQ(1, idle.Close());
+
+  traces = application_.Traces().Lines();
+  ASSERT_EQ(3u, traces.size()) << "only the close of an open acceptor is traced";
+  EXPECT_EQ("KAsyncAcceptSocketBase::Close ...", traces[2].text);
+  EXPECT_EQ(1, traces[2].level);
+  EXPECT_EQ(0, second.Accept(&session_)) << "an acceptor shut by Close posts nothing";
+}
+
+TEST_F(AcceptSocketTest, AcceptDeliversTheNewHandleWithFirstDataAndAddressFromTheRightPlace) {
+  struct Case {
+    bool data_available;
+    const char *first_data;
+  } cases[] = {{false, ""}, {true, "hello"}};
+  KAsyncAcceptSocketBase &acceptor = NewAcceptor<KAsyncAcceptSocketBase>();
+  ASSERT_EQ(1, acceptor.Create(0, &session_));
+  const unsigned short port = LocalPort(acceptor.GetSocket());
+  size_t seen = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.data_available);
+    acceptor.SetDataAvailableConnectingFlags(c.data_available);
+    std::memset(static_cast<char *>(acceptor.GetBuffer()), '.', 16);
+    ASSERT_EQ(1, host_.Issued(acceptor.Accept(&session_)));
+    SOCKET client = Client(port);
+    const int length = static_cast<int>(std::strlen(c.first_data));
+    if (length != 0) {
+      ASSERT_EQ(length, send(client, c.first_data, length, 0));
+    }
+
+    const Delivery got = Next(seen);
+    ASSERT_EQ(Handler::Accept, got.handler);
+    EXPECT_EQ(static_cast<const void *>(&acceptor), got.key);
+    EXPECT_EQ(static_cast<DWORD>(length), got.bytes);
+    EXPECT_EQ(c.first_data, Text(static_cast<char *>(acceptor.GetBuffer()), length));
+    const SOCKET accepted = const_cast<KAsyncAcceptResultImpl *>(static_cast<const KAsyncAcceptResultImpl *>(got.result))->ClientSocket();
+    EXPECT_TRUE(IsOpenSocket(accepted));
+
+    KAddressInfo peer;
+    ASSERT_EQ(1, acceptor.ParseAddress(peer));
+    EXPECT_EQ(LocalPort(client), peer.Port());
+    EXPECT_STREQ("127.0.0.1", static_cast<const char *>(peer));
+    closesocket(accepted);
+  }
+}
+
+TEST_F(AcceptSocketTest, ReusableAcceptorTakesNoBareHandles) {
+  HandleKeepingSession keeping(host_, &application_);
+  KAsyncAcceptSocketBaseEx &acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
+  ASSERT_EQ(1, acceptor.Create(0, &session_));
+  SOCKET bare = keeping.CreateSocket(AF_INET, SOCK_STREAM);
+
+  EXPECT_EQ(0, acceptor.Accept(bare, &session_));
+  EXPECT_EQ(0, acceptor.Accept(static_cast<KAsyncSessionBase *>(&keeping)));
+  ASSERT_EQ(2u, keeping.made_.size());
+  EXPECT_FALSE(IsOpenSocket(keeping.made_[1])) << "the handle made for the refused accept is closed";
+
+  // A waiting client is taken by the next accept that is posted, so none was posted before.
+  Client(LocalPort(acceptor.GetSocket()));
+  KAsyncReadWriteSocketBaseEx &reusable = NewReusable();
+  reusable.SetSocket(session_.CreateSocket(AF_INET, SOCK_STREAM));
+  ASSERT_EQ(1, host_.Issued(acceptor.Accept(&reusable)));
+  size_t seen = 0;
+  EXPECT_EQ(Handler::AcceptEx, Next(seen).handler);
+  EXPECT_FALSE(IsConnected(bare));
+  closesocket(bare);
+}
+
+// Accept, first exchange, disconnect for reuse; then the same object takes the next client.
+TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundAfterRound) {
+  KAsyncAcceptSocketBaseEx &acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
+  ASSERT_EQ(1, acceptor.Create(0, &session_));
+  const unsigned short port = LocalPort(acceptor.GetSocket());
+  KAsyncReadWriteSocketBaseEx &reusable = NewReusable();
+  reusable.SetSocket(session_.CreateSocket(AF_INET, SOCK_STREAM));
+  const SOCKET handle = reusable.GetSocket();
+  size_t seen = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(1, host_.Issued(acceptor.Accept(&reusable)));
+    SOCKET client = Client(port);
+    Delivery got = Next(seen);
+    ASSERT_EQ(Handler::AcceptEx, got.handler);
+    const auto *accepted = static_cast<const KAsyncAcceptResultImplEx *>(got.result);
+    EXPECT_EQ(static_cast<KAsyncReadWriteSocketBase *>(&reusable), accepted->GetClientSocket());
+    EXPECT_EQ(&acceptor, accepted->GetAcceptor());
+    EXPECT_EQ(1, got.ok);
+
+    // The handle is already known to the port after the first round.
+    ASSERT_EQ(1, reusable.OnBeforeConnect(&acceptor, round == 0 ? &session_ : nullptr));
+    ASSERT_EQ(1, acceptor.ParseAddress(reusable.GetAddressInfo()));
+    EXPECT_EQ(LocalPort(client), reusable.GetAddressInfo().Port());
+    reusable.OnConnected(0);
+
+    const std::string ping = "ping " + std::to_string(round);
+    ASSERT_EQ(1, host_.Issued(reusable.Read()));
+    ASSERT_EQ(static_cast<int>(ping.size()), send(client, ping.data(), static_cast<int>(ping.size()), 0));
+    got = Next(seen);
+    ASSERT_EQ(Handler::Read, got.handler);
+    ASSERT_EQ(ping.size(), got.bytes);
+    EXPECT_EQ(static_cast<const void *>(&reusable), got.key);
+    WSABUF echo = {got.bytes, static_cast<char *>(reusable.GetBufferToRead())};
+    ASSERT_EQ(1, host_.Issued(reusable.Send(&echo, 1)));
+    EXPECT_EQ(Handler::Write, Next(seen).handler);
+    EXPECT_EQ(ping, Received(client, ping.size()));
+
+    ASSERT_EQ(1, host_.Issued(reusable.Disconnect(&acceptor)));
+    got = Next(seen);
+    ASSERT_EQ(Handler::Disconnect, got.handler);
+    EXPECT_EQ(&acceptor, const_cast<KAsyncDisconnectResultImpl *>(static_cast<const KAsyncDisconnectResultImpl *>(got.result))->GetAcceptor());
+    EXPECT_EQ(handle, static_cast<SOCKET>(reusable.GetSocket())) << "the same handle serves every round";
+  }
+}
+
+}  // namespace
+}  // namespace wirekit_test
