@@ -1,6 +1,7 @@
-// sample_game [game-id] [score...]
+// sample_game [--login] [game-id] [score...]
 // Loads scorelink.dll, starts a session for the game, prints the result code and its text,
-// then uploads the given scores and prints each answer.
+// then uploads the given scores and prints each answer. --login asks for the login through the
+// interface before the session starts, as a game without its own login page does.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace {
 using EnableFn = void(__cdecl*)(int);
 using InitFn = int(__cdecl*)(int);
 using UploadFn = int(__cdecl*)(int);
+using RequestFn = int(__cdecl*)(int);
 using TextFn = const char*(__cdecl*)(int);
 
 // The library's texts are GBK; the terminal wants UTF-8.
@@ -34,6 +36,11 @@ Fn Lookup(HMODULE dll, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool login = argc > 1 && std::string(argv[1]) == "--login";
+  if (login) {
+    --argc;
+    ++argv;
+  }
   int gameId = argc > 1 ? std::atoi(argv[1]) : 31;
   HMODULE dll = LoadLibraryA("scorelink.dll");
   if (!dll) {
@@ -44,12 +51,14 @@ int main(int argc, char** argv) {
   auto init = Lookup<InitFn>(dll, "zqGameScoreInit");
   auto upload = Lookup<UploadFn>(dll, "zqGameScoreUpload");
   auto text = Lookup<TextFn>(dll, "zqGameScoreGetErrorString");
-  if (!enable || !init || !upload || !text) {
+  auto request = Lookup<RequestFn>(dll, "zqGameScoreLoginAndRegister");
+  if (!enable || !init || !upload || !text || !request) {
     std::printf("scorelink.dll lacks an export\n");
     return 2;
   }
 
   enable(1);
+  if (login) std::printf("zqGameScoreLoginAndRegister(0) = %d\n", request(0));
   int result = init(gameId);
   std::printf("zqGameScoreInit(%d) = %d %s\n", gameId, result, GbkToUtf8(text(result)).c_str());
   int failures = 0;
