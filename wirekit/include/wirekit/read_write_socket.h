@@ -80,6 +80,17 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   // Disconnects keeping the handle reusable (needs the transmit operation).
   int ReuseSocket();
 
+  // Sends head, length bytes of file from offset, and tail in one request (needs option
+  // 0x1000). The owner sets bytes to send to the whole size first; Transmit does not.
+  int Transmit(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset);
+  // After the transmission's completion: 1 when it went out whole (OnTransmitting booked it),
+  // otherwise the result and its buffers are moved on to what is still to go and that is
+  // issued again, with the file left out once its part is through. 0 for a result without
+  // transmit buffers.
+  int ContinueToTransmit(KAsyncTransmitFileResultImpl &result);
+  // Books a finished transmission. Returns 0.
+  DWORD OnTransmitting(DWORD dwBytesTransferred);
+
   long GetTimeLastReading() const { return time_last_reading_; }
   long GetTimeLastWriting() const { return time_last_writing_; }
   long GetTimeLastTrasnmiting() const { return time_last_transmitting_; }
@@ -109,6 +120,8 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   int ReadImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request);
   int WriteImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request);
   int WriteImpl(OVERLAPPED *request);  // issues nothing, returns 0
+  // The TransmitFile call with buffers' length to send; 0 (with an error line) unless pending.
+  int TransmitImpl(void *file, KTransmitBuffers *buffers, OVERLAPPED *request);
 
   // Loads the TransmitFile entry point into the socket (block size 102400 if unset).
   bool LoadTransmitFile();
@@ -148,6 +161,7 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   void ResetCounters();
   void KeepUnsentSendBytes(DWORD written);
   void TrimSendList(DWORD written);
+  void LogTransmitFailure(int error);
 };
 
 // A connection object that an acceptor accepts into and that lives on for the next connection.

@@ -2,8 +2,12 @@
 //
 // The first four fields are laid out as the platform's TRANSMIT_FILE_BUFFERS, so the object goes
 // to TransmitFile as that record. The head always points at the object's own head storage; the
-// tail storage is allocated on demand and freed by the destructor. Not copyable by the compiler:
-// a copy must keep its own head and tail storage.
+// tail storage is allocated on demand and freed by the destructor. Assignment copies the bytes
+// into the target's own head and tail storage; copy construction is not provided.
+//
+// Bounds: a head holds at most kHeadSize bytes and a path at most kPathSize - 1 characters;
+// SetHead and SetPathName refuse (0, object unchanged) what does not fit. The tail storage grows
+// when a later tail is longer than the one it holds.
 #ifndef WIREKIT_TRANSMIT_BUFFERS_H
 #define WIREKIT_TRANSMIT_BUFFERS_H
 
@@ -17,11 +21,31 @@ class WIREKIT_API KTransmitBuffers {
   KTransmitBuffers();
   ~KTransmitBuffers();
   KTransmitBuffers(const KTransmitBuffers &) = delete;
-  KTransmitBuffers &operator=(const KTransmitBuffers &) = delete;
+  // Path, head bytes and length, tail bytes and length, length to send.
+  KTransmitBuffers &operator=(const KTransmitBuffers &other);
+
+  // 1, or 0 when length exceeds kHeadSize (or data is null with a length).
+  int SetHead(const char *data, DWORD length);
+  // 1, or 0 when the storage cannot be had (or data is null with a length).
+  int SetTail(const char *data, DWORD length);
+  // 1, or 0 for a null path or one of kPathSize characters or more.
+  int SetPathName(const char *path);
+  const char *GetPathName() const { return path_name_; }
+  // Bytes of the file part; 0 means the whole file. The setter returns the previous value.
+  DWORD LengthToSend(DWORD length);
+  DWORD LengthToSend() const { return length_to_send_; }
+
+  const char *GetHead() const { return static_cast<const char *>(head_); }
+  DWORD GetHeadLength() const { return head_length_; }
+  const char *GetTail() const { return static_cast<const char *>(tail_); }
+  DWORD GetTailLength() const { return tail_length_; }
 
   TRANSMIT_FILE_BUFFERS *Record() { return reinterpret_cast<TRANSMIT_FILE_BUFFERS *>(this); }
 
  protected:
+  // A cut-short transmission moves the rest of the head or tail to the front of its storage.
+  friend class KAsyncReadWriteSocketBase;
+
   void *head_;
   DWORD head_length_;
   void *tail_;
