@@ -209,6 +209,9 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
     ASSERT_EQ(1, reusable.OnBeforeConnect(&acceptor, round == 0 ? &session_ : nullptr));
     ASSERT_EQ(1, acceptor.ParseAddress(reusable.GetAddressInfo()));
     EXPECT_EQ(LocalPort(client), reusable.GetAddressInfo().Port());
+    KAddressInfo asked;  // what servers with several accepts outstanding read instead
+    ASSERT_EQ(0, reusable.GetPeerName(asked));
+    EXPECT_EQ(LocalPort(client), asked.Port());
     reusable.OnConnected(0);
 
     const std::string ping = "ping " + std::to_string(round);

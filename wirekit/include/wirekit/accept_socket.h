@@ -4,7 +4,12 @@
 // KAsyncAcceptSocketBase accepts into bare handles; KAsyncAcceptSocketBaseEx accepts into
 // reusable connection objects (KAsyncReadWriteSocketBaseEx), one outstanding accept per object.
 // The accept buffer holds 960 bytes of first data and two 32-byte address areas; all accepts of
-// one acceptor share it.
+// one acceptor share it, so its first data and ParseAddress belong to the latest accept only. A
+// server that keeps several accepts outstanding on one acceptor reads each peer's address from
+// the accepted handle instead (KSocketBase::GetPeerName after OnBeforeConnect).
+//
+// Accepts return 1 when the request is pending (a completion follows) and 0 when it was refused
+// or failed at once (none follows; reason in WSAGetLastError), also after Close.
 //
 // Virtual operations in slot order:
 //   KAsyncAcceptSocketBase:   0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session)

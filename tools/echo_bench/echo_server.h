@@ -1,0 +1,27 @@
+// What the load client needs of an echo server: a loopback port, and a bounded stop.
+#pragma once
+
+#include <winsock2.h>
+
+namespace echo_bench {
+
+class EchoServer {
+ public:
+  virtual ~EchoServer() {}
+  virtual const char *Name() const = 0;
+  // Listens on a loopback port of the platform's choice and starts serving on `threads`.
+  virtual bool Start(unsigned threads) = 0;
+  virtual unsigned short Port() const = 0;
+  // Connections the server still holds; the client waits for 0 between measurements.
+  virtual long Open() const = 0;
+  virtual void Stop() = 0;
+};
+
+EchoServer *NewWirekitEcho();
+EchoServer *NewRawEcho();
+EchoServer *NewAsioEcho();
+
+// Connects and closes at once: ends an accept that a server still has outstanding.
+void Knock(unsigned short port);
+
+}  // namespace echo_bench
