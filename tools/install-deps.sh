@@ -4,10 +4,13 @@ set -eu
 need=
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2"
+packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2 chromium"
 for p in $packages; do
   have_pkg "$p" || need="$need $p"
 done
+# The login page's browser tests run on Node; a Node from elsewhere (with its own npm) will do.
+command -v node >/dev/null 2>&1 || need="$need nodejs"
+command -v npm >/dev/null 2>&1 || need="$need npm"
 [ -z "$need" ] && exit 0
 
 SUDO=
