@@ -11,6 +11,11 @@
 // Accepts return 1 when the request is pending (a completion follows) and 0 when it was refused
 // or failed at once (none follows; reason in WSAGetLastError), also after Close.
 //
+// Shutting down: Close() the acceptor, let the host's threads deliver the completions of the
+// accepts that were pending (they finish with an error once the listening handle is closed),
+// and only then destroy it. The accept operation's destructor waits for a pending request to
+// finish, but the completion packet it leaves in the port still points into the operation.
+//
 // Virtual operations in slot order:
 //   KAsyncAcceptSocketBase:   0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session)
 //   KAsyncAcceptSocketBaseEx: 0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session),
