@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ui/account_page.h"
 #include "ui/module_handle.h"
 #include "ui/native_page_layout.h"
 #include "ui/text_codec.h"
@@ -198,7 +199,7 @@ void NativePageHost::OnClick(int controlId) {
     case kElementImage1: ShowPanel(1); break;
     case kElementImage2: ShowPanel(2); break;
     case kElementButtonReset: ShowPanel(panel_); break;
-    case kElementImage3: ShellExecuteW(nullptr, L"open", kAccountPageUrl, nullptr, nullptr, SW_SHOWNORMAL); break;
+    case kElementImage3: ShellExecuteA(nullptr, "open", AccountPageUrl().c_str(), nullptr, nullptr, SW_SHOWNORMAL); break;
     default: break;
   }
   if (events_) events_->OnElementClick(id);

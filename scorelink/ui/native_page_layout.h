@@ -23,7 +23,4 @@ enum NativeElement {
 // Class of the window that holds the native page's controls.
 constexpr wchar_t kNativePageClass[] = L"ScoreLinkNativePage";
 
-// The score query's page on the operator's web server.
-constexpr wchar_t kAccountPageUrl[] = L"http://www.tolvane.example/Myhouse/Index.asp";
-
 }  // namespace scorelink

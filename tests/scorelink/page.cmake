@@ -25,3 +25,8 @@ else()
   add_test(NAME LoginPageInChromium COMMAND sh -c
     "echo 'node, npm, chromium or iconv is missing: run tools/install-deps.sh'; exit 1")
 endif()
+
+# The window's template, the page and its pictures read back out of the built DLL.
+scorelink_dll_test(scorelink_page_resources_test SOURCES page/resources_test.cpp)
+target_compile_definitions(scorelink_page_resources_test PRIVATE
+  SCORELINK_ACCOUNT_WEB_HOST="${SCORELINK_ACCOUNT_WEB_HOST}")

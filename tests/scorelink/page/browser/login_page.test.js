@@ -63,7 +63,7 @@ before(async () => {
   base = `http://127.0.0.1:${server.address().port}`;
   execFileSync(env('CMAKE_COMMAND'), [
     `-DSOURCE=${env('PAGE_SOURCE')}`, `-DOUTPUT=${path.join(folder, 'login_page.htm')}`,
-    `-DACCOUNT_HOST=127.0.0.1:${server.address().port}`, `-DICONV=${env('ICONV')}`, '-P', env('MAKE_PAGE')]);
+    `-DACCOUNT_WEB_HOST=${base}`, `-DICONV=${env('ICONV')}`, '-P', env('MAKE_PAGE')]);
   for (const name of fs.readdirSync(env('PICTURE_FOLDER')))
     if (/\.JPG$/.test(name)) fs.copyFileSync(path.join(env('PICTURE_FOLDER'), name), path.join(folder, name));
   pageSource = new TextDecoder('gbk').decode(fs.readFileSync(path.join(folder, 'login_page.htm')));
