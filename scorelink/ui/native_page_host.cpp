@@ -7,16 +7,27 @@
 #include "ui/account_page.h"
 #include "ui/module_handle.h"
 #include "ui/native_page_layout.h"
+#include "ui/page_pictures.h"
 #include "ui/text_codec.h"
 
 namespace scorelink {
 namespace {
 
-// Pixel layout after the HTML page: a row of four 125 x 31 buttons, then a 114 px panel row.
-constexpr int kButtonRowTop = 300;
-constexpr int kPanelTop = 360;
-constexpr int kBandTop = kButtonRowTop - 12;
+// Pixel layout after the HTML page: the pictures of its first six rows, a 56 px row of four
+// 125 x 31 buttons, a 114 px panel row, then the footer.
+struct PictureRow {
+  const wchar_t* name;
+  int height;
+};
+const PictureRow kHeaderRows[] = {
+    {L"LOGIN_1_03.JPG", 78}, {L"LOGIN_1_05.JPG", 2}, {L"LOGIN_1_06.JPG", 23},
+    {L"LOGIN_1_07.JPG", 192}, {L"LOGIN_1_08.JPG", 23}, {L"LOGIN_1_09.JPG", 2},
+};
+constexpr int kBandTop = 78 + 2 + 23 + 192 + 23 + 2;
+constexpr int kButtonRowTop = kBandTop + 12;
+constexpr int kPanelTop = kBandTop + 56;
 constexpr int kBandBottom = kPanelTop + 114;
+const wchar_t kFooter[] = L"LOGIN_1_12.JPG";
 
 // The orange of the page's button and panel rows; made once, kept for the process.
 HBRUSH BandBrush() {
@@ -29,8 +40,14 @@ void PaintBand(HWND page) {
   HDC dc = BeginPaint(page, &paint);
   RECT client;
   GetClientRect(page, &client);
+  int top = 0;
+  for (const PictureRow& row : kHeaderRows) {
+    DrawPagePicture(dc, row.name, 0, top);
+    top += row.height;
+  }
   RECT band = {0, kBandTop, client.right, kBandBottom};
   FillRect(dc, &band, BandBrush());
+  DrawPagePicture(dc, kFooter, 0, kBandBottom);
   EndPaint(page, &paint);
 }
 
@@ -40,21 +57,25 @@ struct Element {
   const wchar_t* text;
   DWORD style;
   int x, y, width, height;
+  // Drawn from the page's pictures: normally, and while pressed. Without them, a plain control.
+  const wchar_t* picture = nullptr;
+  const wchar_t* pressedPicture = nullptr;
 };
 
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+constexpr DWORD kPictureButton = BS_OWNERDRAW | WS_TABSTOP;
 constexpr DWORD kLabel = SS_RIGHT;
 
 const Element kButtonRow[] = {
-    {kElementImage1, L"BUTTON", L"登 陆", kButton, 130, kButtonRowTop, 125, 31},
-    {kElementImage2, L"BUTTON", L"注 册", kButton, 257, kButtonRowTop, 125, 31},
-    {kElementImage3, L"BUTTON", L"积分查询", kButton, 384, kButtonRowTop, 125, 31},
-    {kElementImage4, L"BUTTON", L"PLAY NOW", kButton, 511, kButtonRowTop, 125, 31},
+    {kElementImage1, L"BUTTON", L"登 陆", kPictureButton, 130, kButtonRowTop, 125, 31, L"BT_01_RED.JPG", L"BT_01_BLACK.JPG"},
+    {kElementImage2, L"BUTTON", L"注 册", kPictureButton, 257, kButtonRowTop, 125, 31, L"BT_02_RED.JPG", L"BT_02_BLACK.JPG"},
+    {kElementImage3, L"BUTTON", L"积分查询", kPictureButton, 384, kButtonRowTop, 125, 31, L"BT_03_RED.JPG", L"BT_03_BLACK.JPG"},
+    {kElementImage4, L"BUTTON", L"PLAY NOW", kPictureButton, 511, kButtonRowTop, 125, 31, L"BT_04_RED.JPG", L"BT_04_BLACK.JPG"},
 };
 
 const Element kPicturePanel[] = {
-    {0, L"STATIC", L"", SS_CENTER, 130, kPanelTop + 10, 506, 88},
+    {0, L"STATIC", L"", SS_OWNERDRAW, 33, kPanelTop + 13, 703, 88, L"PIC.JPG"},
 };
 
 const Element kLoginPanel[] = {
@@ -62,8 +83,8 @@ const Element kLoginPanel[] = {
     {kElementUserName, L"EDIT", L"", kEdit, 205, kPanelTop + 18, 160, 22},
     {0, L"STATIC", L"密    码:", kLabel, 385, kPanelTop + 20, 80, 22},
     {kElementUserPwd, L"EDIT", L"", kEdit | ES_PASSWORD, 470, kPanelTop + 18, 160, 22},
-    {kElementButtonLogin, L"BUTTON", L"提 交", kButton, 280, kPanelTop + 62, 95, 31},
-    {kElementButtonReset, L"BUTTON", L"重 填", kButton, 390, kPanelTop + 62, 95, 31},
+    {kElementButtonLogin, L"BUTTON", L"提 交", kPictureButton, 280, kPanelTop + 62, 95, 31, L"BT_05.JPG"},
+    {kElementButtonReset, L"BUTTON", L"重 填", kPictureButton, 390, kPanelTop + 62, 95, 31, L"BT_06.JPG"},
 };
 
 const Element kRegistrationPanel[] = {
@@ -75,8 +96,8 @@ const Element kRegistrationPanel[] = {
     {kElementRegEmail, L"EDIT", L"", kEdit, 205, kPanelTop + 36, 160, 22},
     {0, L"STATIC", L"确认密码:", kLabel, 385, kPanelTop + 38, 80, 22},
     {kElementCRegPwd, L"EDIT", L"", kEdit | ES_PASSWORD, 470, kPanelTop + 36, 160, 22},
-    {kElementButtonReg, L"BUTTON", L"提 交", kButton, 280, kPanelTop + 70, 95, 31},
-    {kElementButtonReset, L"BUTTON", L"重 填", kButton, 390, kPanelTop + 70, 95, 31},
+    {kElementButtonReg, L"BUTTON", L"提 交", kPictureButton, 280, kPanelTop + 70, 95, 31, L"BT_05.JPG"},
+    {kElementButtonReset, L"BUTTON", L"重 填", kPictureButton, 390, kPanelTop + 70, 95, 31, L"BT_06.JPG"},
 };
 
 struct ElementName {
@@ -107,6 +128,32 @@ int IdOf(const char* name) {
 
 // Panel controls carry this property so that a panel switch removes exactly them.
 const wchar_t kPanelProperty[] = L"ScoreLinkPanelControl";
+// Controls drawn from pictures carry the pictures' names (static texts of the element tables).
+const wchar_t kPictureProperty[] = L"ScoreLinkPicture";
+const wchar_t kPressedPictureProperty[] = L"ScoreLinkPressedPicture";
+
+void SetPictures(HWND control, const Element& e) {
+  if (e.picture) SetPropW(control, kPictureProperty, const_cast<wchar_t*>(e.picture));
+  if (e.pressedPicture) SetPropW(control, kPressedPictureProperty, const_cast<wchar_t*>(e.pressedPicture));
+}
+
+// Owner-drawn controls: their picture, or, when the module carries none, a plain push button.
+void DrawPictureControl(const DRAWITEMSTRUCT& item) {
+  auto picture = static_cast<const wchar_t*>(GetPropW(item.hwndItem, kPictureProperty));
+  auto pressed = static_cast<const wchar_t*>(GetPropW(item.hwndItem, kPressedPictureProperty));
+  bool down = (item.itemState & ODS_SELECTED) != 0;
+  const wchar_t* name = down && pressed ? pressed : picture;
+  if (name && DrawPagePicture(item.hDC, name, item.rcItem.left, item.rcItem.top)) return;
+  if (item.CtlType != ODT_BUTTON) return;
+  RECT area = item.rcItem;
+  DrawFrameControl(item.hDC, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+  wchar_t caption[64] = {0};
+  GetWindowTextW(item.hwndItem, caption, 64);
+  HGDIOBJ font = SelectObject(item.hDC, reinterpret_cast<HGDIOBJ>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+  SetBkMode(item.hDC, TRANSPARENT);
+  DrawTextW(item.hDC, caption, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(item.hDC, font);
+}
 
 template <size_t N>
 void CreateElements(HWND page, const Element (&elements)[N], bool panel) {
@@ -118,12 +165,15 @@ void CreateElements(HWND page, const Element (&elements)[N], bool panel) {
     if (!control) continue;
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (panel) SetPropW(control, kPanelProperty, reinterpret_cast<HANDLE>(1));
+    SetPictures(control, e);
   }
 }
 
 BOOL CALLBACK DestroyPanelControl(HWND control, LPARAM) {
   if (GetPropW(control, kPanelProperty)) {
     RemovePropW(control, kPanelProperty);
+    RemovePropW(control, kPictureProperty);
+    RemovePropW(control, kPressedPictureProperty);
     DestroyWindow(control);
   }
   return TRUE;
@@ -219,6 +269,10 @@ LRESULT CALLBACK NativePageHost::WindowProc(HWND window, UINT message, WPARAM wp
   if (message == WM_APP && self) {
     self->OnClick(static_cast<int>(wparam));
     return 0;
+  }
+  if (message == WM_DRAWITEM) {
+    DrawPictureControl(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    return TRUE;
   }
   if (message == WM_PAINT) {
     PaintBand(window);
