@@ -1,37 +1,71 @@
 #!/bin/sh
 # The demo: builds everything, puts the sample game with scorelink.dll and a configuration into
-# a folder of its own, and runs one session under Wine (loopback only) against the local score
-# service: the web server's file for the game moves the router to its real port, the game logs
-# in through the interface and uploads three scores, and the service prints its record.
+# a folder of its own, and runs one player's session under Wine (loopback only) against the local
+# score service: the web server's file for the game moves the router to its real port, the login
+# window shows, the demo's player types a registered account into it and logs in, the window
+# closes, the game uploads three scores, and the service prints its record. A picture of the login
+# window is saved as demo/login-window.png in the build folder. Exit code 0 only when every step
+# succeeded.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+account=player01
+password=secret01
 
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" imagemagick
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target sample_game scorelink skin_standin score_service
+cmake --build "$build" -j "$(nproc)" --target sample_game scorelink skin_standin score_service demo_player
 
-game="$build/demo/game"
+demo="$build/demo"
+game="$demo/game"
 rm -rf "$game"
 mkdir -p "$game"
 cp "$build/bin/sample_game.exe" "$build/bin/scorelink.dll" "$build/bin/USkin.dll" "$game/"
-cp "$build/bin/score_service.exe" "$build/demo/"
+cp "$build/bin/score_service.exe" "$build/bin/demo_player.exe" "$demo/"
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7999\r\n+URL_ADDR=http://127.0.0.1:7080/adsystem/score_%%d.html\r\n' \
   > "$game/zqGameScore.ini"
-printf '+RouterIP=127.0.0.1\r\n+RouterPort=7000\r\n' > "$build/demo/score_31.html"
-rm -f "$build/demo/service.ready"
+printf '+RouterIP=127.0.0.1\r\n+RouterPort=7000\r\n' > "$demo/score_31.html"
+rm -f "$demo/service.ready" "$demo/login-window.bmp" "$demo/login-window.png"
+
+# The player's own display when there is one; a virtual one otherwise.
+if [ -n "${DISPLAY:-}" ]; then WIRE_OWN_DISPLAY=${WIRE_OWN_DISPLAY:-0}; else WIRE_OWN_DISPLAY=1; fi
+export WIRE_OWN_DISPLAY
 
 cd "$game"
-exec "$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" sh -c '
-  wine ../score_service.exe --router-port 7000 --frontend-port 7001 --http-port 7080 --ack login=1 \
-    --page 31=../score_31.html --ready-file ../service.ready --exit-after-uploads 3 --lifetime-ms 30000 \
-    > ../service.out 2>&1 &
+set +e
+"$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" sh -c '
+  account=$1; password=$2
+  wine ../score_service.exe --router-port 7000 --frontend-port 7001 --http-port 7080 \
+    --account "$account:$password" --page 31=../score_31.html --ready-file ../service.ready \
+    --exit-after-uploads 3 --lifetime-ms 60000 > ../service.out 2>&1 &
   service=$!
   i=0; while [ ! -f ../service.ready ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-  wine sample_game.exe --login 31 100 250 -5; rc=$?
-  echo "sample game exit code: $rc"
-  wait $service
+  [ -f ../service.ready ] || { echo "the score service did not start"; cat ../service.out; exit 1; }
+  wine sample_game.exe 31 100 250 -5 > ../game.out 2>&1 &
+  game=$!
+  wine ../demo_player.exe "$account" "$password" ../login-window.bmp; player_rc=$?
+  # A player that could not log in leaves the game in its window: end that game.
+  [ $player_rc -eq 0 ] || kill $game 2>/dev/null
+  wait $game; game_rc=$?
+  cat ../game.out
+  echo "sample game exit code: $game_rc"
+  wait $service; service_rc=$?
   echo "--- zqGameScore_31.log"; cat zqGameScore_31.log
-  echo "--- score service"; cat ../service.out
-  exit $rc'
+  echo "--- score service (exit code $service_rc)"; cat ../service.out
+  [ $player_rc -eq 0 ] && [ $game_rc -eq 0 ] && [ $service_rc -eq 0 ] && grep -q "record: 3 score" ../service.out
+' sh "$account" "$password"
+rc=$?
+set -e
+
+# ImageMagick's own convert, even where another program of that name comes first on PATH.
+im=/usr/bin/convert
+[ -x "$im" ] || im=convert
+if [ -f "$demo/login-window.bmp" ] && "$im" "$demo/login-window.bmp" "$demo/login-window.png"; then
+  echo "--- picture of the login window: $demo/login-window.png"
+else
+  echo "--- no picture of the login window"
+  rc=1
+fi
+[ $rc -eq 0 ] && echo "demo: every step succeeded" || echo "demo: a step failed"
+exit $rc

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs what the build, the tests and the demo need on a Debian machine; a no-op when present.
+# install-deps.sh [PACKAGE...]
+# Installs what the build and the tests need on a Debian machine, and the packages named (what
+# only the demo needs); a no-op when present.
 set -eu
 need=
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2 chromium"
+packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2 chromium $*"
 for p in $packages; do
   have_pkg "$p" || need="$need $p"
 done
