@@ -6,23 +6,13 @@
 
 #include <string>
 
+#include "game_library.h"
 #include "test_files.h"
 #include "test_peer.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct Library {
-  HMODULE dll = LoadLibraryA("scorelink.dll");
-  template <typename Fn>
-  Fn Get(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-  }
-  int (*init)(int) = Get<int (*)(int)>("zqGameScoreInit");
-  int (*request)(int) = Get<int (*)(int)>("zqGameScoreLoginAndRegister");
-  int (*upload)(int) = Get<int (*)(int)>("zqGameScoreUpload");
-};
 
 std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 std::string Ack(char type, char ack) { return U32(6) + type + ack; }
@@ -35,20 +25,13 @@ std::string RouterReply(unsigned short port) {
   return U32(static_cast<uint32_t>(4 + body.size())) + body;
 }
 
-std::string WithoutCr(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
-
 const int kGame = 55;
 
 }  // namespace
 
 TEST(UploadThroughTheLibrary, AnswersOfTheFrontEnd) {
-  Library lib;
-  ASSERT_TRUE(lib.dll && lib.init && lib.request && lib.upload);
+  GameLibrary lib;
+  ASSERT_TRUE(lib.Loaded());
   EXPECT_EQ(lib.upload(1), -1) << "no connection before a session";
 
   // Login with empty texts (15 bytes), then four uploads of an empty account name (14 bytes).

@@ -9,31 +9,13 @@
 #include <vector>
 
 #include "score_service.h"
+#include "game_library.h"
 #include "test_files.h"
 
 using namespace testing_support;
 using score_service::ScoreRecord;
 
 namespace {
-
-struct Library {
-  HMODULE dll = LoadLibraryA("scorelink.dll");
-  template <typename Fn>
-  Fn Get(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-  }
-  int(__cdecl* init)(int) = Get<int(__cdecl*)(int)>("zqGameScoreInit");
-  int(__cdecl* request)(int) = Get<int(__cdecl*)(int)>("zqGameScoreLoginAndRegister");
-  int(__cdecl* upload)(int) = Get<int(__cdecl*)(int)>("zqGameScoreUpload");
-  bool Loaded() const { return dll && init && request && upload; }
-};
-
-std::string WithoutCr(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != '\r') out += c;
-  return out;
-}
 
 std::string RouterLines(uint16_t port) { return "+RouterIP=127.0.0.1\r\n+RouterPort=" + std::to_string(port) + "\r\n"; }
 
@@ -50,7 +32,7 @@ class EndToEnd : public ::testing::Test {
   }
   std::string Log() { return WithoutCr(ReadFile(log->path)); }
 
-  Library lib;
+  GameLibrary lib;
   std::unique_ptr<ScopedFile> ini, log;
 };
 

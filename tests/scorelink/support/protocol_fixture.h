@@ -61,13 +61,7 @@ class ProtocolTest : public ::testing::Test {
   }
 
   void ResetLog() { scorelink::OpenLogFile(kLogName); }
-  // The log as written, with the file's CR LF line ends back to LF.
-  std::string Log() {
-    std::string text = ReadFile(BesideExe(kLogName)), out;
-    for (char c : text)
-      if (c != '\r') out += c;
-    return out;
-  }
+  std::string Log() { return WithoutCr(ReadFile(BesideExe(kLogName))); }
 
   // Starts the peer's script and connects `connection` to it.
   void Connect(TestPeer& peer, scorelink::ServiceConnection& connection) {

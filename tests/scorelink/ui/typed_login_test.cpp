@@ -9,6 +9,7 @@
 
 #include "login_player.h"
 #include "score_service.h"
+#include "game_library.h"
 #include "test_files.h"
 #include "ui/native_page_layout.h"
 
@@ -18,23 +19,13 @@ using score_service::ScoreRecord;
 
 namespace {
 
-struct Library {
-  HMODULE dll = LoadLibraryA("scorelink.dll");
-  template <typename Fn>
-  Fn Get(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-  }
-  int(__cdecl* init)(int) = Get<int(__cdecl*)(int)>("zqGameScoreInit");
-  int(__cdecl* upload)(int) = Get<int(__cdecl*)(int)>("zqGameScoreUpload");
-};
-
 // Game numbers of their own: the single-instance mark is shared by every process of the prefix.
 const int kGame = 5101;
 
 class TypedLogin : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(lib.dll && lib.init && lib.upload);
+    ASSERT_TRUE(lib.Loaded());
     service.Book().AddAccount("player1", "secret");
     ASSERT_TRUE(service.Start({0, 0, -1}));
   }
@@ -65,7 +56,7 @@ class TypedLogin : public ::testing::Test {
     return result;
   }
 
-  Library lib;
+  GameLibrary lib;
   score_service::ScoreService service{score_service::ServiceScript(), [](const std::string&) {}};
   std::unique_ptr<ScopedFile> ini, log;
 };
