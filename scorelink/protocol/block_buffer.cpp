@@ -12,6 +12,9 @@ ByteBlock::~ByteBlock() { delete[] data; }
 BlockBuffer::~BlockBuffer() = default;
 
 bool BlockBuffer::Append(const void* bytes, int32_t n) {
+  // A negative count would shrink the count below the bytes the blocks hold, and the queue
+  // would hand out stale bytes later.
+  if (n < 0) return false;
   const unsigned char* from = static_cast<const unsigned char*>(bytes);
   int32_t left = n;
   while (left > 0) {

@@ -25,6 +25,8 @@ class BlockBuffer : public OwningPtrList<ByteBlock> {
  public:
   ~BlockBuffer() override;
 
+  // False, changing nothing, for a negative count; false too when memory ran out part-way (what
+  // was stored stays counted).
   bool Append(const void* bytes, int32_t n);
   // Removes the first n bytes (copied to `destination` unless it is nullptr); false, changing
   // nothing, when fewer than n are held.

@@ -75,6 +75,16 @@ TEST(BlockBuffer, PeekCopiesWithoutTaking) {
   EXPECT_EQ(buffer.Size(), 1100);
 }
 
+TEST(BlockBuffer, ANegativeCountAppendsNothingAndKeepsTheCount) {
+  BlockBuffer buffer;
+  buffer.Append("abc", 3);
+  EXPECT_FALSE(buffer.Append("def", -2));
+  EXPECT_EQ(buffer.Size(), 3);
+  buffer.Append("def", 3);
+  EXPECT_EQ(ReadAll(buffer), "abcdef");
+  EXPECT_EQ(buffer.Count(), 0u);
+}
+
 TEST(BlockBuffer, ClearEmptiesAndTheBufferStaysUsable) {
   BlockBuffer buffer;
   std::string bytes = Pattern(2500);
