@@ -210,6 +210,48 @@ TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
   }
 }
 
+// Length 0 sends the rest of the file. A cut-short completion of such a request must still tell
+// file bytes from tail bytes, and the follow-up must carry the rest of the file.
+TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
+  const DWORD file_part = kFileSize - kOffset;
+  struct Case {
+    DWORD sent;
+    DWORD offset_after, length_after, tail_after;
+  } cases[] = {
+      {600, kOffset + 500, file_part - 500, kTail},  // inside the file part
+      {kHead + file_part + 20, 0, 0, kTail - 20},    // inside the tail
+  };
+  OpenSocket *socket = nullptr;
+  SOCKET peer = ConnectTransmitting(socket);
+  const std::string whole = head_ + content_.substr(kOffset) + tail_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sent);
+    socket->GetBytesToSend() = static_cast<DWORD>(whole.size());
+    ASSERT_EQ(1, host_.Issued(socket->Transmit(file_, &buffers_, 0, kOffset)));
+    KAsyncTransmitFileResultImpl *result = Completed(Handler::Transmit);
+    ASSERT_NE(nullptr, result);
+    ASSERT_EQ(whole, Received(peer, whole.size()));
+    EXPECT_EQ(0u, buffers_.LengthToSend()) << "the caller's buffers keep the length as given";
+    EXPECT_EQ(static_cast<DWORD>(whole.size()), result->total_length);
+
+    result->bytes = c.sent;
+    ASSERT_EQ(1, host_.Issued(socket->ContinueToTransmit(*result)));
+    const DWORD rest = static_cast<DWORD>(whole.size()) - c.sent;
+    EXPECT_EQ(rest, socket->GetBytesToSend());
+    EXPECT_EQ(c.offset_after, result->Offset);
+    EXPECT_EQ(c.length_after, result->buffers->LengthToSend());
+    EXPECT_EQ(c.tail_after, result->buffers->GetTailLength());
+
+    EXPECT_EQ(rest, Completed(Handler::Transmit)->bytes);
+    KTransmitBuffers marker;
+    marker.SetHead("|mark|", 6);
+    socket->GetBytesToSend() = 6;
+    ASSERT_EQ(1, host_.Issued(socket->Transmit(nullptr, &marker, 0, 0)));
+    Completed(Handler::Transmit);
+    EXPECT_EQ(whole.substr(c.sent) + "|mark|", Received(peer, rest + 6));
+  }
+}
+
 TEST_F(TransmitTest, RefusedTransmissionsReturnZeroAndAFailedOneWritesItsErrorLine) {
   OpenSocket &plain = NewSocket();
   EXPECT_EQ(0, plain.Transmit(file_, &buffers_, kSlice, 0)) << "built without the transmit operation";

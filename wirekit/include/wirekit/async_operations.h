@@ -65,7 +65,8 @@ class WIREKIT_API KAsyncTransmitFileImpl : public KAsyncImplBase {
 
   // Sets buffers' length to send to length (the caller's object changes), copies buffers into
   // the own result, which then carries file, offset and the total of head, file part and tail,
-  // and issues the socket's TransmitFile. buffers is free again once the call returns.
+  // and issues the socket's TransmitFile. buffers is free again once the call returns. A length
+  // of 0 with a file (the rest of the file) goes into the result as the count of those bytes.
   int TransmitFileImpl(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset,
                        KAsyncReadWriteSocketBase *socket);
   KAsyncTransmitFileResultImpl *Result() { return &result_; }
