@@ -219,13 +219,7 @@ bool ClientSocket::GetPeerName(sockaddr* address, int* length) {
 }
 
 bool ClientSocket::GetPeerName(std::string& host, unsigned short& port) {
-  sockaddr_in address = {};
-  int length = sizeof address;
-  if (!GetPeerName(reinterpret_cast<sockaddr*>(&address), &length)) return false;
-  char text[kAddressTextSize];
-  if (!FormatAddress(address, text, sizeof text, &port)) return Fail();
-  host = text;
-  return true;
+  return AddressText(&ClientSocket::GetPeerName, host, port);
 }
 
 bool ClientSocket::GetSockName(sockaddr* address, int* length) {
@@ -233,9 +227,13 @@ bool ClientSocket::GetSockName(sockaddr* address, int* length) {
 }
 
 bool ClientSocket::GetSockName(std::string& host, unsigned short& port) {
+  return AddressText(&ClientSocket::GetSockName, host, port);
+}
+
+bool ClientSocket::AddressText(bool (ClientSocket::*query)(sockaddr*, int*), std::string& host, unsigned short& port) {
   sockaddr_in address = {};
   int length = sizeof address;
-  if (!GetSockName(reinterpret_cast<sockaddr*>(&address), &length)) return false;
+  if (!(this->*query)(reinterpret_cast<sockaddr*>(&address), &length)) return false;
   char text[kAddressTextSize];
   if (!FormatAddress(address, text, sizeof text, &port)) return Fail();
   host = text;

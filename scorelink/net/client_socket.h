@@ -79,6 +79,8 @@ class ClientSocket {
   bool Fail();            // stores WSAGetLastError(); false
   int FailCount();        // stores WSAGetLastError(); SOCKET_ERROR
   bool WaitConnected();   // the select step of ConnectWait
+  // The address that `query` (the address form of GetPeerName or GetSockName) gives, as text.
+  bool AddressText(bool (ClientSocket::*query)(sockaddr*, int*), std::string& host, unsigned short& port);
 
   SOCKET handle_ = INVALID_SOCKET;
   int lastError_ = 0;

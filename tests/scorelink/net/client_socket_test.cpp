@@ -137,6 +137,13 @@ TEST_F(ClientSocketTest, RecvResultMappingAndTheStickyPeerClose) {
   peer.Start();
   OpenNonBlocking();
   ASSERT_TRUE(socket.ConnectWait("127.0.0.1", peer.Port()));
+  std::string peerHost, ownHost;
+  unsigned short peerPort = 0, ownPort = 0;
+  ASSERT_TRUE(socket.GetPeerName(peerHost, peerPort));
+  ASSERT_TRUE(socket.GetSockName(ownHost, ownPort));
+  EXPECT_EQ(peerHost + ":" + std::to_string(peerPort), "127.0.0.1:" + std::to_string(peer.Port()));
+  EXPECT_EQ(ownHost, "127.0.0.1");
+  EXPECT_NE(ownPort, peer.Port());
   char buffer[16];
   EXPECT_EQ(socket.Recv(buffer, sizeof buffer), 0) << "nothing yet: would block";
   EXPECT_EQ(socket.GetLastError(), 0);
