@@ -1,10 +1,7 @@
 #include "async/async_log.h"
 
-#include <cstdarg>
-
 #include "wirekit/application_base.h"
 #include "wirekit/async_session.h"
-#include "wirekit/log.h"
 
 namespace wirekit_async {
 
@@ -16,24 +13,14 @@ KApplicationBase *ApplicationOf(KAsyncSessionBase *session) {
 
 }  // namespace
 
-void TraceLine(KAsyncSessionBase *session, int level, const char *format, ...) {
+KLogBase *TraceSinkOf(KAsyncSessionBase *session) {
   KApplicationBase *application = ApplicationOf(session);
-  KLogBase *sink = application != nullptr ? application->TraceSink() : nullptr;
-  if (sink == nullptr) return;
-  va_list values;
-  va_start(values, format);
-  sink->TraceV(level, format, values);
-  va_end(values);
+  return application != nullptr ? application->TraceSink() : nullptr;
 }
 
-void ErrorLine(KAsyncSessionBase *session, const char *format, ...) {
+KLogBase *ErrorSinkOf(KAsyncSessionBase *session) {
   KApplicationBase *application = ApplicationOf(session);
-  KLogBase *sink = application != nullptr ? application->ErrorSink() : nullptr;
-  if (sink == nullptr) return;
-  va_list values;
-  va_start(values, format);
-  sink->ErrorV(format, values);
-  va_end(values);
+  return application != nullptr ? application->ErrorSink() : nullptr;
 }
 
 }  // namespace wirekit_async

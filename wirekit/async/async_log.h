@@ -1,12 +1,25 @@
 // The layer's trace and error lines go to the sinks of the application that the session returns,
 // asked anew for every line. A socket without a session, an application or a sink logs nothing.
+// The lines go through the sinks' variadic Trace and Error, the operations a sink may override.
 #pragma once
+
+#include "wirekit/log.h"
 
 class KAsyncSessionBase;
 
 namespace wirekit_async {
 
-void TraceLine(KAsyncSessionBase *session, int level, const char *format, ...);
-void ErrorLine(KAsyncSessionBase *session, const char *format, ...);
+KLogBase *TraceSinkOf(KAsyncSessionBase *session);
+KLogBase *ErrorSinkOf(KAsyncSessionBase *session);
+
+template <typename... Values>
+void TraceLine(KAsyncSessionBase *session, int level, const char *format, Values... values) {
+  if (KLogBase *sink = TraceSinkOf(session)) sink->Trace(level, format, values...);
+}
+
+template <typename... Values>
+void ErrorLine(KAsyncSessionBase *session, const char *format, Values... values) {
+  if (KLogBase *sink = ErrorSinkOf(session)) sink->Error(format, values...);
+}
 
 }  // namespace wirekit_async

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "recording_session.h"
 
@@ -259,6 +260,47 @@ TEST_F(ReadWriteSocketTest, CloseOfASocketWithoutHandleWritesItsLineAndResetsNot
   EXPECT_EQ(2u, socket.GetReadOperations());
   EXPECT_NE(0, socket.GetConnectTime());
   EXPECT_EQ("KAsyncReadWriteSocketBase::Close ...0.0.0.0:0", application_.Traces().Lines().back().text);
+}
+
+// A sink may override the variadic Trace and Error as well as the va_list forms; the layer's
+// lines must reach the operations that the sink's owner sees.
+class VariadicSink : public KLogBase {
+ public:
+  void TraceV(int, const char *, va_list) override { ++bypassed; }
+  void ErrorV(const char *, va_list) override { ++bypassed; }
+  void Trace(int level, const char *format, ...) override { Keep(level, format); }
+  void Error(const char *format, ...) override { Keep(0, format); }
+  std::vector<std::string> formats;
+  int bypassed = 0;
+
+ private:
+  void Keep(int level, const char *format) { formats.push_back(std::to_string(level) + " " + format); }
+};
+
+class VariadicApplication : public KApplicationBase {
+ public:
+  VariadicApplication() {
+    SetTraceSink(traces = new VariadicSink);
+    SetErrorSink(errors = new VariadicSink);
+  }
+  VariadicSink *traces;
+  VariadicSink *errors;
+};
+
+TEST_F(ReadWriteSocketTest, LinesGoThroughTheSinksVariadicTraceAndError) {
+  VariadicApplication application;
+  wirekit_host::HostSession session(host_, &application);
+  Socket socket(&session);
+  ASSERT_EQ(1, socket.Create(Unconnected(), &session));
+  char data[] = "x";
+  WSABUF buffer = {1, data};
+  EXPECT_EQ(0, socket.Send(&buffer, 1));
+  EXPECT_EQ(1, socket.Close());
+
+  EXPECT_EQ(0, application.traces->bypassed + application.errors->bypassed);
+  EXPECT_EQ(std::vector<std::string>{"1 %s ...%s:%d"}, application.traces->formats);
+  ASSERT_EQ(1u, application.errors->formats.size());
+  EXPECT_EQ(0u, application.errors->formats[0].find("0 %s [%16s : %5d] [BufferCount"));
 }
 
 TEST_F(ReadWriteSocketTest, CloseResetsTheConnectionAndTheCountsButKeepsTheListAndAddress) {
