@@ -42,18 +42,6 @@ bool IsConnected(SOCKET socket) {
   return getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
 }
 
-std::string Received(SOCKET peer, size_t count) {
-  std::string bytes(count, '\0');
-  size_t got = 0;
-  while (got < count) {
-    const int n = recv(peer, &bytes[got], static_cast<int>(count - got), 0);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 // Acceptors and connection objects made here are closed and their completions drained before
 // they go away: the system writes into their results until then.
 class AcceptSocketTest : public AsyncTest {
@@ -224,7 +212,7 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
     WSABUF echo = {got.bytes, static_cast<char *>(reusable.GetBufferToRead())};
     ASSERT_EQ(1, host_.Issued(reusable.Send(&echo, 1)));
     EXPECT_EQ(Handler::Write, Next(seen).handler);
-    EXPECT_EQ(ping, Received(client, ping.size()));
+    EXPECT_EQ(ping, ReceiveExactly(client, ping.size()));
 
     ASSERT_EQ(1, host_.Issued(reusable.Disconnect(&acceptor)));
     got = Next(seen);

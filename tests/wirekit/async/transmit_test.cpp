@@ -122,18 +122,6 @@ class TransmitTest : public AsyncTest {
     return const_cast<KAsyncTransmitFileResultImpl *>(static_cast<const KAsyncTransmitFileResultImpl *>(got.result));
   }
 
-  static std::string Received(SOCKET peer, size_t count) {
-    std::string bytes(count, '\0');
-    size_t got = 0;
-    while (got < count) {
-      const int n = recv(peer, &bytes[got], static_cast<int>(count - got), 0);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-  }
-
   std::string path_;
   std::string content_, head_, tail_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
@@ -147,7 +135,7 @@ TEST_F(TransmitTest, WholeTransmissionArrivesByteExactAndIsBookedOnce) {
   const long before = static_cast<long>(std::time(nullptr));
   KAsyncTransmitFileResultImpl *result = TransmitWhole(*socket);
   ASSERT_NE(nullptr, result);
-  EXPECT_EQ(Expected(), Received(peer, Expected().size()));
+  EXPECT_EQ(Expected(), ReceiveExactly(peer, Expected().size()));
   EXPECT_EQ(static_cast<DWORD>(kHead + kSlice + kTail), result->bytes);
   EXPECT_EQ(static_cast<DWORD>(kHead + kSlice + kTail), result->total_length);
   EXPECT_EQ(file_, result->GetFile());
@@ -181,7 +169,7 @@ TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
     SCOPED_TRACE(c.sent);
     KAsyncTransmitFileResultImpl *result = TransmitWhole(*socket);
     ASSERT_NE(nullptr, result);
-    ASSERT_EQ(whole, Received(peer, whole.size()));
+    ASSERT_EQ(whole, ReceiveExactly(peer, whole.size()));
 
     result->bytes = c.sent;
     const size_t traces = application_.Traces().Lines().size();
@@ -206,7 +194,7 @@ TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
     socket->GetBytesToSend() = 6;
     ASSERT_EQ(1, host_.Issued(socket->Transmit(nullptr, &marker, 0, 0)));
     Completed(Handler::Transmit);
-    EXPECT_EQ(whole.substr(c.sent) + "|mark|", Received(peer, rest + 6));
+    EXPECT_EQ(whole.substr(c.sent) + "|mark|", ReceiveExactly(peer, rest + 6));
   }
 }
 
@@ -230,7 +218,7 @@ TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
     ASSERT_EQ(1, host_.Issued(socket->Transmit(file_, &buffers_, 0, kOffset)));
     KAsyncTransmitFileResultImpl *result = Completed(Handler::Transmit);
     ASSERT_NE(nullptr, result);
-    ASSERT_EQ(whole, Received(peer, whole.size()));
+    ASSERT_EQ(whole, ReceiveExactly(peer, whole.size()));
     EXPECT_EQ(0u, buffers_.LengthToSend()) << "the caller's buffers keep the length as given";
     EXPECT_EQ(static_cast<DWORD>(whole.size()), result->total_length);
 
@@ -248,7 +236,7 @@ TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
     socket->GetBytesToSend() = 6;
     ASSERT_EQ(1, host_.Issued(socket->Transmit(nullptr, &marker, 0, 0)));
     Completed(Handler::Transmit);
-    EXPECT_EQ(whole.substr(c.sent) + "|mark|", Received(peer, rest + 6));
+    EXPECT_EQ(whole.substr(c.sent) + "|mark|", ReceiveExactly(peer, rest + 6));
   }
 }
 

@@ -77,6 +77,18 @@ unsigned short ClosedLoopbackPort() {
   return port;
 }
 
+std::string ReceiveExactly(SOCKET peer, size_t count) {
+  std::string bytes(count, '\0');
+  size_t got = 0;
+  while (got < count) {
+    const int n = recv(peer, &bytes[got], static_cast<int>(count - got), 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 bool IsOpenSocket(SOCKET socket) {
   int type = 0;
   int length = sizeof(type);

@@ -4,6 +4,8 @@
 
 #include <winsock2.h>
 
+#include <string>
+
 namespace wirekit_test {
 
 // Starts Winsock 2.2 for the test's lifetime.
@@ -27,6 +29,9 @@ SOCKET AcceptWithin(SOCKET listener, int milliseconds);
 SOCKET ConnectToLoopback(unsigned short port);
 // A loopback port that nothing listens on (bound once, then closed).
 unsigned short ClosedLoopbackPort();
+// Receives until count bytes arrived or the peer stopped (closed, reset or its receive time-out
+// passed); returns what arrived.
+std::string ReceiveExactly(SOCKET peer, size_t count);
 // True while the handle names an open socket.
 bool IsOpenSocket(SOCKET socket);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_pair.h"
+#include "loopback_fixture.h"
 #include "probe_thread.h"
 #include "recording_session.h"
 #include "sync/network_events.h"
@@ -88,27 +88,12 @@ TEST(NetworkEventDispatch, HandlersForwardToTheSessionAndOnlyAGoodReadCounts) {
 }
 
 // A connected pair on loopback; the accepted end is the served one.
-class ThreadOnSocketTest : public ::testing::Test {
+class ThreadOnSocketTest : public wirekit_test::LoopbackTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winsock_.started());
-    unsigned short port = 0;
-    listener_ = wirekit_test::ListenOnLoopback(port);
-    ASSERT_NE(INVALID_SOCKET, listener_);
-    peer_ = wirekit_test::ConnectToLoopback(port);
-    ASSERT_NE(INVALID_SOCKET, peer_);
-    served_ = wirekit_test::AcceptWithin(listener_, 2000);
-    ASSERT_NE(INVALID_SOCKET, served_);
+    LoopbackTest::SetUp();
+    Connect();
   }
-  void TearDown() override {
-    for (SOCKET s : {peer_, served_, listener_})
-      if (s != INVALID_SOCKET) closesocket(s);
-  }
-
-  wirekit_test::WinsockScope winsock_;
-  SOCKET listener_ = INVALID_SOCKET;
-  SOCKET peer_ = INVALID_SOCKET;
-  SOCKET served_ = INVALID_SOCKET;
 };
 
 TEST_F(ThreadOnSocketTest, DataThenPeerCloseArriveAsReadsThenCloseOnTheNetworkThread) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_pair.h"
+#include "loopback_fixture.h"
 #include "recording_session.h"
 
 namespace {
@@ -41,28 +41,7 @@ bool WaitReadable(SOCKET socket, int milliseconds) {
 
 LPARAM Select(int event, int error) { return WSAMAKESELECTREPLY(event, error); }
 
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(winsock_.started()); }
-  // A connected pair on loopback: peer_ (ours to write) and served_ (the session's).
-  void Connect() {
-    unsigned short port = 0;
-    listener_ = wirekit_test::ListenOnLoopback(port);
-    ASSERT_NE(INVALID_SOCKET, listener_);
-    peer_ = wirekit_test::ConnectToLoopback(port);
-    served_ = wirekit_test::AcceptWithin(listener_, 2000);
-    ASSERT_NE(INVALID_SOCKET, served_);
-  }
-  void TearDown() override {
-    for (SOCKET s : {peer_, served_, listener_})
-      if (s != INVALID_SOCKET) closesocket(s);
-  }
-
-  wirekit_test::WinsockScope winsock_;
-  SOCKET listener_ = INVALID_SOCKET;
-  SOCKET peer_ = INVALID_SOCKET;
-  SOCKET served_ = INVALID_SOCKET;
-};
+using WindowTest = wirekit_test::LoopbackTest;
 
 TEST_F(WindowTest, DeliversConnectReadAndCloseOfARealConnection) {
   unsigned short port = 0;
