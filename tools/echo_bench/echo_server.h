@@ -3,6 +3,8 @@
 
 #include <winsock2.h>
 
+#include <atomic>
+
 namespace echo_bench {
 
 class EchoServer {
@@ -23,5 +25,8 @@ EchoServer *NewAsioEcho();
 
 // Connects and closes at once: ends an accept that a server still has outstanding.
 void Knock(unsigned short port);
+// Knocks until the server reports its outstanding accept ended, for at most about 5 s: a
+// server whose accept is gone for another reason must not hang the stop.
+bool KnockUntilAcceptEnded(unsigned short port, const std::atomic<bool> &ended);
 
 }  // namespace echo_bench

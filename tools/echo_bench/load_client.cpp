@@ -120,4 +120,12 @@ void Knock(unsigned short port) {
   closesocket(s);
 }
 
+bool KnockUntilAcceptEnded(unsigned short port, const std::atomic<bool> &ended) {
+  for (int i = 0; i < 5000 && !ended; ++i) {
+    Knock(port);
+    Sleep(1);
+  }
+  return ended;
+}
+
 }  // namespace echo_bench

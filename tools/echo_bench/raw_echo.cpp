@@ -64,10 +64,7 @@ class RawEcho : public EchoServer {
   long Open() const override { return open_; }
   void Stop() override {
     stopping_ = true;
-    while (!accept_ended_) {
-      Knock(port_);
-      Sleep(1);
-    }
+    KnockUntilAcceptEnded(port_, accept_ended_);
     loop_.Stop();
   }
 
@@ -106,7 +103,8 @@ class RawEcho : public EchoServer {
     } else {
       closesocket(accepted);
     }
-    PostAccept();
+    // Without an accept outstanding there is nothing left for Stop to end.
+    if (!PostAccept()) accept_ended_ = true;
   }
 
   void Serve(SOCKET accepted) {

@@ -61,10 +61,7 @@ class WirekitEcho : public KAsyncSessionBase, public EchoServer {
   // accept result when the acceptor frees it.
   void Stop() override {
     stopping_ = true;
-    while (!accept_ended_) {
-      Knock(port_);
-      Sleep(1);
-    }
+    KnockUntilAcceptEnded(port_, accept_ended_);
     loop_.Stop();
     acceptor_.Close();
   }
@@ -78,7 +75,8 @@ class WirekitEcho : public KAsyncSessionBase, public EchoServer {
     }
     if (result.ok) Serve(accepted);
     else closesocket(accepted);
-    acceptor_.Accept(this);
+    // Without an accept outstanding there is nothing left for Stop to end.
+    if (acceptor_.Accept(this) != 1) accept_ended_ = true;
     return 0;
   }
   int HandleRead(KAsyncReadResultImpl &result) override {
