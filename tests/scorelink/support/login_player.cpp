@@ -39,21 +39,17 @@ void LoginPlayer::Click(int element) {
   if (button) PostMessageW(button, BM_CLICK, 0, 0);
 }
 
-void LoginPlayer::ShowLoginPanel() {
-  HWND old = Element(scorelink::kElementUserName);
-  Click(scorelink::kElementImage1);
-  WaitUntil([&] {
-    HWND field = Element(scorelink::kElementUserName);
-    return field && field != old;
-  });
-}
+void LoginPlayer::ShowLoginPanel() { ShowPanel(scorelink::kElementImage1, scorelink::kElementUserName); }
 
-void LoginPlayer::ShowRegistrationPanel() {
-  HWND old = Element(scorelink::kElementRegName);
-  Click(scorelink::kElementImage2);
+void LoginPlayer::ShowRegistrationPanel() { ShowPanel(scorelink::kElementImage2, scorelink::kElementRegName); }
+
+void LoginPlayer::ShowPanel(int button, int field) {
+  // The panel is built anew on each click: wait for a field that was not there before.
+  HWND old = Element(field);
+  Click(button);
   WaitUntil([&] {
-    HWND field = Element(scorelink::kElementRegName);
-    return field && field != old;
+    HWND shown = Element(field);
+    return shown && shown != old;
   });
 }
 

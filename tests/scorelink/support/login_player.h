@@ -75,6 +75,8 @@ class LoginPlayer {
   bool WaitClosed(DWORD timeoutMs = 3000) const;
 
  private:
+  // Clicks the panel's button and waits until the panel's `field` has been made anew.
+  void ShowPanel(int button, int field);
   HWND dialog_ = nullptr;
   HWND page_ = nullptr;
 };
