@@ -15,7 +15,8 @@ namespace scorelink {
 namespace {
 
 // Waits until the socket has something to read (or, while bytes are queued, room to send).
-void WaitForSocket(ServiceConnection& connection, DWORD ms) {
+// True when it woke because the socket polled readable.
+bool WaitForSocket(ServiceConnection& connection, DWORD ms) {
   SOCKET handle = connection.Socket().Handle();
   fd_set readable, writable;
   FD_ZERO(&readable);
@@ -23,7 +24,11 @@ void WaitForSocket(ServiceConnection& connection, DWORD ms) {
   FD_SET(handle, &readable);
   if (connection.SendQueue().Size() > 0) FD_SET(handle, &writable);
   timeval wait = {static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
-  if (select(64, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) Sleep(ms);
+  if (select(64, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) {
+    Sleep(ms);
+    return false;
+  }
+  return FD_ISSET(handle, &readable) != 0;
 }
 
 }  // namespace
@@ -66,8 +71,13 @@ bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
     if (connection.ErrorCode() != 0) return false;
     ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
-    WaitForSocket(connection, static_cast<DWORD>(std::min<ULONGLONG>(bounds.replyStepMs, deadline - now)));
+    const DWORD step = static_cast<DWORD>(std::min<ULONGLONG>(bounds.replyStepMs, deadline - now));
+    const auto held = connection.ReceiveBuffer().Size();
+    const bool readable = WaitForSocket(connection, step);
     if (!connection.ReadAllData()) return false;
+    // A socket that polls readable yet yields nothing (a receive failure that is kept only as
+    // the socket's last error) would turn this loop into a busy spin until the deadline.
+    if (readable && connection.ReceiveBuffer().Size() == held && connection.ErrorCode() == 0) Sleep(step);
   }
 }
 
