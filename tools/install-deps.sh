@@ -22,5 +22,7 @@ case " $(dpkg --print-foreign-architectures) " in
   *" i386 "*) ;;
   *) $SUDO dpkg --add-architecture i386 ;;
 esac
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $need
+# Several builds on one machine may install at once: wait for the package lock instead of failing.
+lock="-o DPkg::Lock::Timeout=600"
+$SUDO apt-get $lock update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get $lock install -y -q --no-install-recommends $need
