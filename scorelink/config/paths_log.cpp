@@ -34,8 +34,8 @@ std::string QueryProgramFiles() {
   std::string result;
   HMODULE shfolder = LoadLibraryA("SHFolder.dll");
   if (!shfolder) return result;
-  auto query = reinterpret_cast<SHGetFolderPathAFn>(
-      reinterpret_cast<void*>(GetProcAddress(shfolder, "SHGetFolderPathA")));
+  auto query =
+      reinterpret_cast<SHGetFolderPathAFn>(reinterpret_cast<void*>(GetProcAddress(shfolder, "SHGetFolderPathA")));
   if (query) {
     char path[MAX_PATH] = {0};
     if (SUCCEEDED(query(nullptr, kCsidlProgramFiles, nullptr, 0, path))) result = path;

@@ -45,7 +45,8 @@ bool ReadOnly(const char* path) {
 
 bool CopyToFile(HINTERNET remote, const char* localPath) {
   if (ReadOnly(localPath)) return false;
-  HANDLE file = CreateFileA(localPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(localPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool copied = CopyBody(remote, file);
   CloseHandle(file);
@@ -55,7 +56,8 @@ bool CopyToFile(HINTERNET remote, const char* localPath) {
 }  // namespace
 
 bool DownloadUrlToFile(const char* url, const char* localPath) {
-  InternetHandle session{InternetOpenA("Microsoft Internet Browser", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
+  InternetHandle session{
+      InternetOpenA("Microsoft Internet Browser", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
   if (!session.handle) return false;
   InternetHandle remote{InternetOpenUrlA(session.handle, url, nullptr, 0, kOpenFlags, kContext)};
   if (!remote.handle) return false;

@@ -41,12 +41,12 @@ extern "C" {
 
 /* Result codes returned by zqGameScoreInit (it produces 0, 1 and 4). */
 enum {
-  ZQ_RESULT_OK = 0,            /* no error */
-  ZQ_RESULT_RUNNING = 1,       /* another instance runs for this game */
-  ZQ_RESULT_NO_SERVER = 2,     /* cannot connect to the server */
-  ZQ_RESULT_RESTART = 3,       /* the game must be restarted */
-  ZQ_RESULT_INTERNAL = 4,      /* internal error: configuration missing or unreadable */
-  ZQ_RESULT_EXIT = 5           /* exit the program */
+  ZQ_RESULT_OK = 0,        /* no error */
+  ZQ_RESULT_RUNNING = 1,   /* another instance runs for this game */
+  ZQ_RESULT_NO_SERVER = 2, /* cannot connect to the server */
+  ZQ_RESULT_RESTART = 3,   /* the game must be restarted */
+  ZQ_RESULT_INTERNAL = 4,  /* internal error: configuration missing or unreadable */
+  ZQ_RESULT_EXIT = 5       /* exit the program */
 };
 
 /* Switches the service on (non-zero) or off (0). Off: zqGameScoreInit returns 0 without a window

@@ -46,9 +46,7 @@ bool ClientSocket::Create(int type, int protocol, int family) {
 
 bool ClientSocket::Bind(unsigned short port, const std::string& host) { return Bind(port, host.c_str()); }
 
-bool ClientSocket::Bind(const sockaddr* address, int length) {
-  return bind(handle_, address, length) == 0 || Fail();
-}
+bool ClientSocket::Bind(const sockaddr* address, int length) { return bind(handle_, address, length) == 0 || Fail(); }
 
 bool ClientSocket::Bind(unsigned short port, const char* host) {
   sockaddr_in address;

@@ -76,9 +76,9 @@ class ClientSocket {
   void SetConnectWaitMs(DWORD ms) { connectWaitMs_ = ms; }
 
  private:
-  bool Fail();            // stores WSAGetLastError(); false
-  int FailCount();        // stores WSAGetLastError(); SOCKET_ERROR
-  bool WaitConnected();   // the select step of ConnectWait
+  bool Fail();           // stores WSAGetLastError(); false
+  int FailCount();       // stores WSAGetLastError(); SOCKET_ERROR
+  bool WaitConnected();  // the select step of ConnectWait
   // The address that `query` (the address form of GetPeerName or GetSockName) gives, as text.
   bool AddressText(bool (ClientSocket::*query)(sockaddr*, int*), std::string& host, unsigned short& port);
 

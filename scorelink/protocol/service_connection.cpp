@@ -16,9 +16,10 @@ bool ServiceConnection::Connect(const char* host, unsigned short port) {
   const int noDelay = 1;
   socket_.Close();  // a connection still open would otherwise leak its handle
   socket_.SetConnectWaitMs(ProcessWaitBounds().connectWaitMs);
-  bool connected = socket_.Create(SOCK_STREAM, 0, AF_INET) && socket_.IOCtl(FIONBIO, &nonBlocking) &&
-                   socket_.ConnectWait(host ? host : "", port) &&
-                   socket_.SetSockOpt(IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+  bool connected =
+      socket_.Create(SOCK_STREAM, 0, AF_INET) && socket_.IOCtl(FIONBIO, &nonBlocking) &&
+      socket_.ConnectWait(host ? host : "", port) &&
+      socket_.SetSockOpt(IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
   if (!connected) {
     socket_.Close();
     return false;

@@ -11,13 +11,13 @@ class ServiceConnection;
 constexpr UINT WM_SESSION_STATUS = WM_APP + 1001;
 
 enum SessionStatus {
-  kStatusConnected = 0,        // a front-end answers; requests can be made
+  kStatusConnected = 0,  // a front-end answers; requests can be made
   kStatusLoggedIn = 1,
-  kStatusRequestFailed = 2,    // login or registration refused, wrong reply or none
-  kStatusRegistered = 3,       // or a registration lacked a text and was not sent
+  kStatusRequestFailed = 2,  // login or registration refused, wrong reply or none
+  kStatusRegistered = 3,     // or a registration lacked a text and was not sent
   kStatusRouterUnreachable = 4,
   kStatusNoRouterList = 5,
-  kStatusFrontEndFailed = 6,   // one entry; the next is tried
+  kStatusFrontEndFailed = 6,  // one entry; the next is tried
   kStatusNoFrontEnd = 7,
 };
 

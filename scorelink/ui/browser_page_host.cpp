@@ -80,7 +80,8 @@ std::wstring ResourcePageUrl(unsigned resourceId) {
   return L"res://" + std::wstring(path) + L"/23/" + std::to_wstring(resourceId);
 }
 
-BrowserPageHost::BrowserPageHost(std::wstring url, unsigned loadBoundMs) : url_(std::move(url)), loadBoundMs_(loadBoundMs) {}
+BrowserPageHost::BrowserPageHost(std::wstring url, unsigned loadBoundMs)
+    : url_(std::move(url)), loadBoundMs_(loadBoundMs) {}
 
 BrowserPageHost::~BrowserPageHost() { Destroy(); }
 
@@ -111,8 +112,7 @@ bool BrowserPageHost::Embed() {
   RECT area;
   GetClientRect(container_, &area);
   if (FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, container_, &area))) return false;
-  if (FAILED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_))) || !browser_)
-    return false;
+  if (FAILED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_))) || !browser_) return false;
   IConnectionPointContainer* points = nullptr;
   if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)))) {
     IConnectionPoint* point = nullptr;

@@ -43,8 +43,8 @@ STDMETHODIMP BrowserSite::GetWindow(HWND* window) {
   return S_OK;
 }
 
-STDMETHODIMP BrowserSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
-                                           LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
+STDMETHODIMP BrowserSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos, LPRECT clip,
+                                           LPOLEINPLACEFRAMEINFO info) {
   if (frame) {
     *frame = static_cast<IOleInPlaceFrame*>(this);
     AddRef();
@@ -76,8 +76,7 @@ STDMETHODIMP BrowserSite::Sink::GetTypeInfoCount(UINT* count) {
   return S_OK;
 }
 
-STDMETHODIMP BrowserSite::Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                       UINT*) {
+STDMETHODIMP BrowserSite::Sink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
   if (result) VariantInit(result);
   BrowserSiteEvents* events = site_->events_;
   if (!events) return S_OK;

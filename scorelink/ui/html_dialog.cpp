@@ -15,7 +15,8 @@ unsigned& HtmlDialog::PageLoadBoundMs() {
   return bound;
 }
 
-HtmlDialog::HtmlDialog(UINT templateId, UINT pageResourceId) : templateId_(templateId), pageResourceId_(pageResourceId) {}
+HtmlDialog::HtmlDialog(UINT templateId, UINT pageResourceId)
+    : templateId_(templateId), pageResourceId_(pageResourceId) {}
 
 HtmlDialog::~HtmlDialog() { DestroyPage(); }
 

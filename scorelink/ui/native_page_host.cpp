@@ -20,7 +20,7 @@ struct PictureRow {
   int height;
 };
 const PictureRow kHeaderRows[] = {
-    {L"LOGIN_1_03.JPG", 78}, {L"LOGIN_1_05.JPG", 2}, {L"LOGIN_1_06.JPG", 23},
+    {L"LOGIN_1_03.JPG", 78},  {L"LOGIN_1_05.JPG", 2},  {L"LOGIN_1_06.JPG", 23},
     {L"LOGIN_1_07.JPG", 192}, {L"LOGIN_1_08.JPG", 23}, {L"LOGIN_1_09.JPG", 2},
 };
 constexpr int kBandTop = 78 + 2 + 23 + 192 + 23 + 2;
@@ -68,10 +68,14 @@ constexpr DWORD kPictureButton = BS_OWNERDRAW | WS_TABSTOP;
 constexpr DWORD kLabel = SS_RIGHT;
 
 const Element kButtonRow[] = {
-    {kElementImage1, L"BUTTON", L"登 陆", kPictureButton, 130, kButtonRowTop, 125, 31, L"BT_01_RED.JPG", L"BT_01_BLACK.JPG"},
-    {kElementImage2, L"BUTTON", L"注 册", kPictureButton, 257, kButtonRowTop, 125, 31, L"BT_02_RED.JPG", L"BT_02_BLACK.JPG"},
-    {kElementImage3, L"BUTTON", L"积分查询", kPictureButton, 384, kButtonRowTop, 125, 31, L"BT_03_RED.JPG", L"BT_03_BLACK.JPG"},
-    {kElementImage4, L"BUTTON", L"PLAY NOW", kPictureButton, 511, kButtonRowTop, 125, 31, L"BT_04_RED.JPG", L"BT_04_BLACK.JPG"},
+    {kElementImage1, L"BUTTON", L"登 陆", kPictureButton, 130, kButtonRowTop, 125, 31, L"BT_01_RED.JPG",
+     L"BT_01_BLACK.JPG"},
+    {kElementImage2, L"BUTTON", L"注 册", kPictureButton, 257, kButtonRowTop, 125, 31, L"BT_02_RED.JPG",
+     L"BT_02_BLACK.JPG"},
+    {kElementImage3, L"BUTTON", L"积分查询", kPictureButton, 384, kButtonRowTop, 125, 31, L"BT_03_RED.JPG",
+     L"BT_03_BLACK.JPG"},
+    {kElementImage4, L"BUTTON", L"PLAY NOW", kPictureButton, 511, kButtonRowTop, 125, 31, L"BT_04_RED.JPG",
+     L"BT_04_BLACK.JPG"},
 };
 
 const Element kPicturePanel[] = {
@@ -107,11 +111,11 @@ struct ElementName {
 
 // Element names (inputs) and ids (clickable elements) as the HTML page has them.
 const ElementName kNames[] = {
-    {kElementImage1, "Image1"},         {kElementImage2, "Image2"},       {kElementImage3, "Image3"},
-    {kElementImage4, "Image4"},         {kElementButtonLogin, "ButtonLogin"},
-    {kElementButtonReg, "ButtonReg"},   {kElementButtonReset, "ButtonReset"},
-    {kElementUserName, "UserName"},     {kElementUserPwd, "UserPwd"},     {kElementRegName, "RegName"},
-    {kElementRegPwd, "RegPwd"},         {kElementCRegPwd, "CRegPwd"},     {kElementRegEmail, "RegEmail"},
+    {kElementImage1, "Image1"},           {kElementImage2, "Image2"},           {kElementImage3, "Image3"},
+    {kElementImage4, "Image4"},           {kElementButtonLogin, "ButtonLogin"}, {kElementButtonReg, "ButtonReg"},
+    {kElementButtonReset, "ButtonReset"}, {kElementUserName, "UserName"},       {kElementUserPwd, "UserPwd"},
+    {kElementRegName, "RegName"},         {kElementRegPwd, "RegPwd"},           {kElementCRegPwd, "CRegPwd"},
+    {kElementRegEmail, "RegEmail"},
 };
 
 const char* NameOf(int id) {
@@ -159,9 +163,9 @@ template <size_t N>
 void CreateElements(HWND page, const Element (&elements)[N], bool panel) {
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(GetParent(page), WM_GETFONT, 0, 0));
   for (const Element& e : elements) {
-    HWND control = CreateWindowExW(0, e.windowClass, e.text, WS_CHILD | WS_VISIBLE | e.style, e.x, e.y, e.width,
-                                   e.height, page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(e.id)),
-                                   ThisModule(), nullptr);
+    HWND control =
+        CreateWindowExW(0, e.windowClass, e.text, WS_CHILD | WS_VISIBLE | e.style, e.x, e.y, e.width, e.height, page,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(e.id)), ThisModule(), nullptr);
     if (!control) continue;
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (panel) SetPropW(control, kPanelProperty, reinterpret_cast<HANDLE>(1));
@@ -246,11 +250,20 @@ void NativePageHost::OnClick(int controlId) {
   if (!id) return;
   // The page's script runs first, as in the browser; the window sees every click afterwards.
   switch (controlId) {
-    case kElementImage1: ShowPanel(1); break;
-    case kElementImage2: ShowPanel(2); break;
-    case kElementButtonReset: ShowPanel(panel_); break;
-    case kElementImage3: ShellExecuteA(nullptr, "open", AccountPageUrl().c_str(), nullptr, nullptr, SW_SHOWNORMAL); break;
-    default: break;
+    case kElementImage1:
+      ShowPanel(1);
+      break;
+    case kElementImage2:
+      ShowPanel(2);
+      break;
+    case kElementButtonReset:
+      ShowPanel(panel_);
+      break;
+    case kElementImage3:
+      ShellExecuteA(nullptr, "open", AccountPageUrl().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      break;
+    default:
+      break;
   }
   if (events_) events_->OnElementClick(id);
 }

@@ -45,15 +45,15 @@ HBITMAP Decode(const wchar_t* name) {
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   HBITMAP bitmap = nullptr;
   IPicture* picture = nullptr;
-  if (SUCCEEDED(OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
-                               reinterpret_cast<void**>(&picture))) &&
+  if (SUCCEEDED(
+          OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture))) &&
       picture) {
     SHORT type = 0;
     OLE_HANDLE handle = 0;
     // A copy of our own: the picture object's bitmap goes with the object.
     if (SUCCEEDED(picture->get_Type(&type)) && type == PICTYPE_BITMAP && SUCCEEDED(picture->get_Handle(&handle)))
-      bitmap = static_cast<HBITMAP>(CopyImage(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)), IMAGE_BITMAP,
-                                              0, 0, LR_CREATEDIBSECTION));
+      bitmap = static_cast<HBITMAP>(
+          CopyImage(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     picture->Release();
   }
   stream->Release();

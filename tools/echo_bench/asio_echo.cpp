@@ -19,12 +19,12 @@ const size_t kReadSize = 65536;
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, std::atomic<long> &open) : socket_(std::move(socket)), open_(open) { ++open_; }
+  Connection(tcp::socket socket, std::atomic<long>& open) : socket_(std::move(socket)), open_(open) { ++open_; }
   ~Connection() { --open_; }
 
   void Read() {
     auto self = shared_from_this();
-    socket_.async_read_some(asio::buffer(data_, kReadSize), [self](const asio::error_code &error, size_t bytes) {
+    socket_.async_read_some(asio::buffer(data_, kReadSize), [self](const asio::error_code& error, size_t bytes) {
       if (!error && bytes != 0) self->Write(bytes);
     });
   }
@@ -32,13 +32,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void Write(size_t bytes) {
     auto self = shared_from_this();
-    asio::async_write(socket_, asio::buffer(data_, bytes), [self](const asio::error_code &error, size_t) {
+    asio::async_write(socket_, asio::buffer(data_, bytes), [self](const asio::error_code& error, size_t) {
       if (!error) self->Read();
     });
   }
 
   tcp::socket socket_;
-  std::atomic<long> &open_;
+  std::atomic<long>& open_;
   char data_[kReadSize];
 };
 
@@ -47,7 +47,7 @@ class AsioEcho : public EchoServer {
   AsioEcho() : acceptor_(context_) {}
   ~AsioEcho() override { Stop(); }
 
-  const char *Name() const override { return "asio"; }
+  const char* Name() const override { return "asio"; }
   bool Start(unsigned threads) override {
     asio::error_code error;
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
@@ -64,13 +64,13 @@ class AsioEcho : public EchoServer {
   long Open() const override { return open_; }
   void Stop() override {
     context_.stop();
-    for (std::thread &t : threads_) t.join();
+    for (std::thread& t : threads_) t.join();
     threads_.clear();
   }
 
  private:
   void Accept() {
-    acceptor_.async_accept([this](const asio::error_code &error, tcp::socket socket) {
+    acceptor_.async_accept([this](const asio::error_code& error, tcp::socket socket) {
       if (!error) {
         socket.set_option(tcp::no_delay(true));
         std::make_shared<Connection>(std::move(socket), open_)->Read();
@@ -88,6 +88,6 @@ class AsioEcho : public EchoServer {
 
 }  // namespace
 
-EchoServer *NewAsioEcho() { return new AsioEcho; }
+EchoServer* NewAsioEcho() { return new AsioEcho; }
 
 }  // namespace echo_bench

@@ -13,7 +13,7 @@ namespace echo_bench {
 
 class CompletionLoop {
  public:
-  using Deliver = std::function<void(DWORD bytes, ULONG_PTR key, OVERLAPPED *request, BOOL ok, DWORD error)>;
+  using Deliver = std::function<void(DWORD bytes, ULONG_PTR key, OVERLAPPED* request, BOOL ok, DWORD error)>;
 
   explicit CompletionLoop(Deliver deliver)
       : port_(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0)), deliver_(deliver) {}
@@ -32,7 +32,7 @@ class CompletionLoop {
   // Closing the port does not wake a waiting thread everywhere: every worker gets a packet.
   void Stop() {
     for (size_t i = 0; i < threads_.size(); ++i) PostQueuedCompletionStatus(port_, 0, kStopKey, nullptr);
-    for (std::thread &t : threads_) t.join();
+    for (std::thread& t : threads_) t.join();
     threads_.clear();
   }
 
@@ -43,7 +43,7 @@ class CompletionLoop {
     for (;;) {
       DWORD bytes = 0;
       ULONG_PTR key = 0;
-      OVERLAPPED *request = nullptr;
+      OVERLAPPED* request = nullptr;
       const BOOL ok = GetQueuedCompletionStatus(port_, &bytes, &key, &request, INFINITE);
       const DWORD error = ok ? 0 : GetLastError();
       if (request == nullptr) {

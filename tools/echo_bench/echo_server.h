@@ -10,7 +10,7 @@ namespace echo_bench {
 class EchoServer {
  public:
   virtual ~EchoServer() {}
-  virtual const char *Name() const = 0;
+  virtual const char* Name() const = 0;
   // Listens on a loopback port of the platform's choice and starts serving on `threads`.
   virtual bool Start(unsigned threads) = 0;
   virtual unsigned short Port() const = 0;
@@ -19,14 +19,14 @@ class EchoServer {
   virtual void Stop() = 0;
 };
 
-EchoServer *NewWirekitEcho();
-EchoServer *NewRawEcho();
-EchoServer *NewAsioEcho();
+EchoServer* NewWirekitEcho();
+EchoServer* NewRawEcho();
+EchoServer* NewAsioEcho();
 
 // Connects and closes at once: ends an accept that a server still has outstanding.
 void Knock(unsigned short port);
 // Knocks until the server reports its outstanding accept ended, for at most about 5 s: a
 // server whose accept is gone for another reason must not hang the stop.
-bool KnockUntilAcceptEnded(unsigned short port, const std::atomic<bool> &ended);
+bool KnockUntilAcceptEnded(unsigned short port, const std::atomic<bool>& ended);
 
 }  // namespace echo_bench

@@ -26,18 +26,18 @@ SOCKET Connect(unsigned short port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return s;
   sockaddr_in address = Loopback(port);
-  if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     closesocket(s);
     return INVALID_SOCKET;
   }
   int on = 1;
-  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof(on));
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
   DWORD timeout = 5000;  // a server that stops answering fails the measurement, never hangs it
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof(timeout));
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
   return s;
 }
 
-bool SendAll(SOCKET s, const char *data, int size) {
+bool SendAll(SOCKET s, const char* data, int size) {
   for (int sent = 0; sent < size;) {
     const int n = send(s, data + sent, size - sent, 0);
     if (n <= 0) return false;
@@ -46,7 +46,7 @@ bool SendAll(SOCKET s, const char *data, int size) {
   return true;
 }
 
-bool ReceiveAll(SOCKET s, char *data, int size) {
+bool ReceiveAll(SOCKET s, char* data, int size) {
   for (int got = 0; got < size;) {
     const int n = recv(s, data + got, size - got, 0);
     if (n <= 0) return false;
@@ -65,13 +65,13 @@ struct Run {
   std::atomic<unsigned long long> round_trips{0};
 };
 
-bool RoundTrip(SOCKET s, const std::vector<char> &message, std::vector<char> &echo) {
+bool RoundTrip(SOCKET s, const std::vector<char>& message, std::vector<char>& echo) {
   const int size = static_cast<int>(message.size());
   return SendAll(s, message.data(), size) && ReceiveAll(s, echo.data(), size) &&
          std::memcmp(message.data(), echo.data(), message.size()) == 0;
 }
 
-void Connection(Run &run, unsigned index) {
+void Connection(Run& run, unsigned index) {
   std::vector<char> message(run.size), echo(run.size);
   for (unsigned i = 0; i < run.size; ++i) message[i] = static_cast<char>('A' + (i + index) % 53);
   SOCKET s = Connect(run.port);
@@ -107,7 +107,7 @@ double MeasureRoundTrips(unsigned short port, unsigned connections, unsigned siz
   Sleep(milliseconds);
   run.stop = true;
   QueryPerformanceCounter(&ended);
-  for (std::thread &t : threads) t.join();
+  for (std::thread& t : threads) t.join();
   if (run.failed) return -1;
   const double seconds = static_cast<double>(ended.QuadPart - started.QuadPart) / frequency.QuadPart;
   return static_cast<double>(run.round_trips) / seconds;
@@ -116,11 +116,11 @@ double MeasureRoundTrips(unsigned short port, unsigned connections, unsigned siz
 void Knock(unsigned short port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = Loopback(port);
-  connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+  connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   closesocket(s);
 }
 
-bool KnockUntilAcceptEnded(unsigned short port, const std::atomic<bool> &ended) {
+bool KnockUntilAcceptEnded(unsigned short port, const std::atomic<bool>& ended) {
   for (int i = 0; i < 5000 && !ended; ++i) {
     Knock(port);
     Sleep(1);

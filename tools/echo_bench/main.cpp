@@ -35,17 +35,17 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-const char *SizeText(unsigned size) { return size == 16 ? "16 B" : size == 1024 ? "1 KiB" : "16 KiB"; }
+const char* SizeText(unsigned size) { return size == 16 ? "16 B" : size == 1024 ? "1 KiB" : "16 KiB"; }
 
 // Connections of the last measurement must be gone before the next one starts.
-bool Settle(const EchoServer &server) {
+bool Settle(const EchoServer& server) {
   for (int i = 0; i < 5000 && server.Open() != 0; ++i) Sleep(1);
   return server.Open() == 0;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   const unsigned milliseconds = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 1000;
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2;
   WSADATA data;
@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
   std::unique_ptr<EchoServer> servers[kServers] = {std::unique_ptr<EchoServer>(NewWirekitEcho()),
                                                    std::unique_ptr<EchoServer>(NewAsioEcho()),
                                                    std::unique_ptr<EchoServer>(NewRawEcho())};
-  for (auto &server : servers) {
+  for (auto& server : servers) {
     if (!server->Start(threads)) {
       std::fprintf(stderr, "echo_bench: %s server did not start\n", server->Name());
       return 1;
@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
 
   int failures = 0;
   for (int turn = 0; turn < kTurns; ++turn) {
-    for (Cell &cell : cells) {
+    for (Cell& cell : cells) {
       for (int k = 0; k < kServers; ++k) {
         const int s = (k + turn) % kServers;
         const double rate = MeasureRoundTrips(servers[s]->Port(), cell.connections, cell.size, milliseconds);
@@ -80,13 +80,13 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "echo_bench: turn %d of %d done\n", turn + 1, kTurns);
   }
-  for (auto &server : servers) server->Stop();
+  for (auto& server : servers) server->Stop();
 
   std::printf("round trips per second, median of %d x %u ms, %u server threads\n\n", kTurns, milliseconds, threads);
   std::printf("| connections | message | wirekit | asio | raw IOCP | wirekit/asio | wirekit/raw |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
   double lowest_asio = 1e9, lowest_raw = 1e9;
-  for (const Cell &cell : cells) {
+  for (const Cell& cell : cells) {
     const double w = Median(cell.rates[kWirekit]), a = Median(cell.rates[kAsio]), r = Median(cell.rates[kRaw]);
     lowest_asio = std::min(lowest_asio, w / a);
     lowest_raw = std::min(lowest_raw, w / r);

@@ -30,9 +30,10 @@ struct Connection {
 
 class RawEcho : public EchoServer {
  public:
-  RawEcho() : loop_([this](DWORD bytes, ULONG_PTR key, OVERLAPPED *request, BOOL ok, DWORD) {
-                Deliver(bytes, key, static_cast<Request *>(request), ok);
-              }) {
+  RawEcho()
+      : loop_([this](DWORD bytes, ULONG_PTR key, OVERLAPPED* request, BOOL ok, DWORD) {
+          Deliver(bytes, key, static_cast<Request*>(request), ok);
+        }) {
     std::memset(&accept_, 0, sizeof(accept_));
     accept_.kind = Request::kAccept;
   }
@@ -40,7 +41,7 @@ class RawEcho : public EchoServer {
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
   }
 
-  const char *Name() const override { return "raw"; }
+  const char* Name() const override { return "raw"; }
   bool Start(unsigned threads) override {
     listener_ = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
     sockaddr_in address = {};
@@ -49,9 +50,8 @@ class RawEcho : public EchoServer {
     int length = sizeof(address);
     GUID id = WSAID_ACCEPTEX;
     DWORD returned = 0;
-    if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-        !loop_.Associate(listener_, 0) ||
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || !loop_.Associate(listener_, 0) ||
         WSAIoctl(listener_, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof(id), &accept_ex_, sizeof(accept_ex_),
                  &returned, nullptr, nullptr) != 0 ||
         listen(listener_, 200) != 0)
@@ -71,15 +71,15 @@ class RawEcho : public EchoServer {
  private:
   bool PostAccept() {
     client_ = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
-    std::memset(static_cast<OVERLAPPED *>(&accept_), 0, sizeof(OVERLAPPED));
+    std::memset(static_cast<OVERLAPPED*>(&accept_), 0, sizeof(OVERLAPPED));
     DWORD received = 0;
     return accept_ex_(listener_, client_, addresses_, 0, 32, 32, &received, &accept_) ||
            WSAGetLastError() == ERROR_IO_PENDING;
   }
 
-  void Deliver(DWORD bytes, ULONG_PTR key, Request *request, BOOL ok) {
+  void Deliver(DWORD bytes, ULONG_PTR key, Request* request, BOOL ok) {
     if (request->kind == Request::kAccept) return Accepted(ok);
-    Connection *connection = reinterpret_cast<Connection *>(key);
+    Connection* connection = reinterpret_cast<Connection*>(key);
     if (!ok || bytes == 0) return End(connection);
     if (request->kind == Request::kRead) {
       connection->received = bytes;
@@ -109,15 +109,15 @@ class RawEcho : public EchoServer {
 
   void Serve(SOCKET accepted) {
     int on = 1;
-    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof(on));
-    Connection *connection = new Connection;
+    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    Connection* connection = new Connection;
     connection->handle = accepted;
     ++open_;
     if (!loop_.Associate(accepted, reinterpret_cast<ULONG_PTR>(connection)) || !Read(connection)) End(connection);
   }
 
-  bool Read(Connection *connection) {
-    std::memset(static_cast<OVERLAPPED *>(&connection->request), 0, sizeof(OVERLAPPED));
+  bool Read(Connection* connection) {
+    std::memset(static_cast<OVERLAPPED*>(&connection->request), 0, sizeof(OVERLAPPED));
     connection->request.kind = Request::kRead;
     WSABUF buffer = {kReadSize, connection->data};
     DWORD flags = 0;
@@ -125,15 +125,15 @@ class RawEcho : public EchoServer {
            WSAGetLastError() == WSA_IO_PENDING;
   }
 
-  bool Write(Connection *connection) {
-    std::memset(static_cast<OVERLAPPED *>(&connection->request), 0, sizeof(OVERLAPPED));
+  bool Write(Connection* connection) {
+    std::memset(static_cast<OVERLAPPED*>(&connection->request), 0, sizeof(OVERLAPPED));
     connection->request.kind = Request::kWrite;
     WSABUF buffer = {connection->received - connection->sent, connection->data + connection->sent};
     return WSASend(connection->handle, &buffer, 1, nullptr, 0, &connection->request, nullptr) == 0 ||
            WSAGetLastError() == WSA_IO_PENDING;
   }
 
-  void End(Connection *connection) {
+  void End(Connection* connection) {
     closesocket(connection->handle);
     delete connection;
     --open_;
@@ -153,6 +153,6 @@ class RawEcho : public EchoServer {
 
 }  // namespace
 
-EchoServer *NewRawEcho() { return new RawEcho; }
+EchoServer* NewRawEcho() { return new RawEcho; }
 
 }  // namespace echo_bench

@@ -19,15 +19,15 @@ const DWORD kReadSize = 65536;
 
 class Connection : public KAsyncReadWriteSocketBase {
  public:
-  explicit Connection(KAsyncSessionBase *session)
+  explicit Connection(KAsyncSessionBase* session)
       : KAsyncReadWriteSocketBase(session, kReadSize, 0, kOptionRead | kOptionWrite) {}
 
-  static Connection *Of(const void *key) {
-    return static_cast<Connection *>(const_cast<KSocketBase *>(static_cast<const KSocketBase *>(key)));
+  static Connection* Of(const void* key) {
+    return static_cast<Connection*>(const_cast<KSocketBase*>(static_cast<const KSocketBase*>(key)));
   }
   // Writes what is still unsent of the bytes read last.
   int SendRest() {
-    WSABUF rest = {received_ - sent_, static_cast<char *>(GetBufferToRead()) + sent_};
+    WSABUF rest = {received_ - sent_, static_cast<char*>(GetBufferToRead()) + sent_};
     return Send(&rest, 1);
   }
 
@@ -38,19 +38,19 @@ class Connection : public KAsyncReadWriteSocketBase {
 class WirekitEcho : public KAsyncSessionBase, public EchoServer {
  public:
   WirekitEcho()
-      : loop_([](DWORD bytes, ULONG_PTR key, OVERLAPPED *request, BOOL ok, DWORD error) {
-          KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void *>(key), ok ? 1 : 0,
+      : loop_([](DWORD bytes, ULONG_PTR key, OVERLAPPED* request, BOOL ok, DWORD error) {
+          KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void*>(key), ok ? 1 : 0,
                                                               error);
         }),
         acceptor_(this) {}
   ~WirekitEcho() override {}
 
-  const char *Name() const override { return "wirekit"; }
+  const char* Name() const override { return "wirekit"; }
   bool Start(unsigned threads) override {
     if (acceptor_.Create(0, this) != 1) return false;
     sockaddr_in address = {};
     int length = sizeof(address);
-    getsockname(acceptor_.GetSocket(), reinterpret_cast<sockaddr *>(&address), &length);
+    getsockname(acceptor_.GetSocket(), reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     loop_.Start(threads);
     return acceptor_.Accept(this) == 1;
@@ -66,52 +66,58 @@ class WirekitEcho : public KAsyncSessionBase, public EchoServer {
     acceptor_.Close();
   }
 
-  int HandleAccept(KAsyncAcceptResultImpl &result) override {
+  int HandleAccept(KAsyncAcceptResultImpl& result) override {
     const SOCKET accepted = result.ClientSocket();
     if (stopping_) {
       closesocket(accepted);
       accept_ended_ = true;
       return 0;
     }
-    if (result.ok) Serve(accepted);
-    else closesocket(accepted);
+    if (result.ok)
+      Serve(accepted);
+    else
+      closesocket(accepted);
     // Without an accept outstanding there is nothing left for Stop to end.
     if (acceptor_.Accept(this) != 1) accept_ended_ = true;
     return 0;
   }
-  int HandleRead(KAsyncReadResultImpl &result) override {
-    Connection *connection = Connection::Of(result.key);
+  int HandleRead(KAsyncReadResultImpl& result) override {
+    Connection* connection = Connection::Of(result.key);
     if (!result.ok || result.bytes == 0) return End(connection);
     connection->received_ = result.bytes;
     connection->sent_ = 0;
     return connection->SendRest() == 1 ? 0 : End(connection);
   }
-  int HandleWrite(KAsyncWriteResultImpl &result) override {
-    Connection *connection = Connection::Of(result.key);
+  int HandleWrite(KAsyncWriteResultImpl& result) override {
+    Connection* connection = Connection::Of(result.key);
     if (!result.ok || result.bytes == 0) return End(connection);
     connection->sent_ += result.bytes;
     const int issued = connection->sent_ < connection->received_ ? connection->SendRest() : connection->Read();
     return issued == 1 ? 0 : End(connection);
   }
-  int HandleWrite(KAsyncWriteResultImplEx &) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImplEx &) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImpl &) override { return 0; }
-  int HandleAutoPush(KAutoPushResultImpl &) override { return 0; }
-  int AssociateSocket(SOCKET s, const void *key) override { return loop_.Associate(s, reinterpret_cast<ULONG_PTR>(key)); }
-  SOCKET CreateSocket(int family, int type) override { return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED); }
-  int OnAcceptorCreated(KAsyncAcceptSocketBase *, DWORD) override { return 0; }
-  KApplicationBase *GetApplication() override { return nullptr; }
+  int HandleWrite(KAsyncWriteResultImplEx&) override { return 0; }
+  int HandleTransmitFile(KAsyncTransmitFileResultImplEx&) override { return 0; }
+  int HandleTransmitFile(KAsyncTransmitFileResultImpl&) override { return 0; }
+  int HandleAutoPush(KAutoPushResultImpl&) override { return 0; }
+  int AssociateSocket(SOCKET s, const void* key) override {
+    return loop_.Associate(s, reinterpret_cast<ULONG_PTR>(key));
+  }
+  SOCKET CreateSocket(int family, int type) override {
+    return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+  }
+  int OnAcceptorCreated(KAsyncAcceptSocketBase*, DWORD) override { return 0; }
+  KApplicationBase* GetApplication() override { return nullptr; }
 
  private:
   void Serve(SOCKET accepted) {
     int on = 1;
-    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof(on));
-    Connection *connection = new Connection(this);
+    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    Connection* connection = new Connection(this);
     ++open_;
     if (connection->Create(accepted, this) != 1 || connection->Read() != 1) End(connection);
   }
   // Only one request of a connection is outstanding at a time, so none is left when it goes.
-  int End(Connection *connection) {
+  int End(Connection* connection) {
     delete connection;
     --open_;
     return 0;
@@ -127,6 +133,6 @@ class WirekitEcho : public KAsyncSessionBase, public EchoServer {
 
 }  // namespace
 
-EchoServer *NewWirekitEcho() { return new WirekitEcho; }
+EchoServer* NewWirekitEcho() { return new WirekitEcho; }
 
 }  // namespace echo_bench

@@ -16,7 +16,9 @@ std::string Format(const char* format, ...) {
   return line;
 }
 
-uint8_t OtherType(uint8_t type) { return type == kLoginType ? kUploadType : type == kUploadType ? kRegisterType : kLoginType; }
+uint8_t OtherType(uint8_t type) {
+  return type == kLoginType ? kUploadType : type == kUploadType ? kRegisterType : kLoginType;
+}
 
 }  // namespace
 

@@ -10,8 +10,9 @@ const char kPrefix[] = "/adsystem/score_";
 const char kSuffix[] = ".html";
 
 std::string Response(const char* status, const std::string& body) {
-  return std::string("HTTP/1.0 ") + status + "\r\nContent-Type: text/html\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return std::string("HTTP/1.0 ") + status +
+         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string ErrorPage(const char* status) {

@@ -15,7 +15,8 @@ bool GameOfPath(const std::string& path, int32_t* game);
 
 class HttpExchange {
  public:
-  HttpExchange(const std::map<int32_t, std::string>& pages, const Journal& journal) : pages_(pages), journal_(journal) {}
+  HttpExchange(const std::map<int32_t, std::string>& pages, const Journal& journal)
+      : pages_(pages), journal_(journal) {}
   // Answers once the request head is complete, then closes (one request per connection).
   SessionOutput Receive(const std::string& bytes);
 

@@ -44,7 +44,8 @@ bool ShouldEnd(const ServiceOptions& options, ScoreService& service, DWORD start
 void PrintRecord(ScoreService& service) {
   std::vector<ScoreRecord> records = service.Book().Records();
   std::printf("record: %u score(s)\n", static_cast<unsigned>(records.size()));
-  for (const ScoreRecord& r : records) std::printf("  game %d, account '%s', score %d\n", r.game, r.account.c_str(), r.score);
+  for (const ScoreRecord& r : records)
+    std::printf("  game %d, account '%s', score %d\n", r.game, r.account.c_str(), r.score);
   std::fflush(stdout);
 }
 

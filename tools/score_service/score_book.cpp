@@ -23,7 +23,8 @@ bool ScoreBook::EmailTaken(const std::string& email) const {
   return false;
 }
 
-uint8_t ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email, int session) {
+uint8_t ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email,
+                            int session) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (name.empty() || password.empty() || email.empty()) return kAckServerError;
   if (accounts_.count(name) || EmailTaken(email)) return kAckRefused;

@@ -32,7 +32,8 @@ SOCKET ListenOnLoopback(int wanted, uint16_t* port) {
   int length = sizeof address;
   u_long nonBlocking = 1;
   if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, SOMAXCONN) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
     closesocket(s);
     return INVALID_SOCKET;
   }
@@ -179,8 +180,10 @@ uint16_t ClosedLoopbackPort() {
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;
   uint16_t port = 0;
   SOCKET s = ListenOnLoopback(0, &port);
-  if (s == INVALID_SOCKET) port = 0;
-  else closesocket(s);
+  if (s == INVALID_SOCKET)
+    port = 0;
+  else
+    closesocket(s);
   WSACleanup();
   return port;
 }

@@ -96,8 +96,10 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
     return OneOf(value, {{"answer", RouterMode::kAnswer}, {"silent", RouterMode::kSilent}}, &o.script.routerMode);
   if (name == "--frontend-mode")
     return OneOf(value,
-                 {{"answer", FrontEndMode::kAnswer}, {"silent", FrontEndMode::kSilent},
-                  {"wrong-type", FrontEndMode::kWrongType}, {"close-mid-packet", FrontEndMode::kCloseMidPacket}},
+                 {{"answer", FrontEndMode::kAnswer},
+                  {"silent", FrontEndMode::kSilent},
+                  {"wrong-type", FrontEndMode::kWrongType},
+                  {"close-mid-packet", FrontEndMode::kCloseMidPacket}},
                  &o.script.frontEndMode);
   if (name == "--ack") return Acks(value, o.script);
   if (name == "--account") return Account(value, o.accounts);

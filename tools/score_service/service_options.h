@@ -17,9 +17,9 @@ struct ServiceOptions {
   ServiceScript script;
   std::vector<AccountOption> accounts;
   std::vector<std::pair<int32_t, std::string>> pageFiles;  // game, file holding its page
-  std::string readyFile;   // written once every listener is open
-  int exitAfterUploads = 0;  // 0: no such limit
-  int lifetimeMs = 0;        // 0: until the process is ended
+  std::string readyFile;                                   // written once every listener is open
+  int exitAfterUploads = 0;                                // 0: no such limit
+  int lifetimeMs = 0;                                      // 0: until the process is ended
 };
 
 // False with a reason in `error` for an unknown option or a malformed value.

@@ -91,8 +91,8 @@ std::string AckReply(uint8_t type, uint8_t ack) {
 }
 
 std::string LoginPacket(const LoginRequest& r) {
-  return Prefixed(std::string(1, static_cast<char>(kLoginType)) + U32(r.routerValue) + U32(static_cast<uint32_t>(r.game)) +
-                  r.account + '\0' + r.password + '\0');
+  return Prefixed(std::string(1, static_cast<char>(kLoginType)) + U32(r.routerValue) +
+                  U32(static_cast<uint32_t>(r.game)) + r.account + '\0' + r.password + '\0');
 }
 
 std::string UploadPacket(const UploadRequest& r) {
@@ -101,8 +101,9 @@ std::string UploadPacket(const UploadRequest& r) {
 }
 
 std::string RegisterPacket(const RegisterRequest& r) {
-  return Prefixed(std::string(1, static_cast<char>(kRegisterType)) + U32(r.routerValue) + U32(static_cast<uint32_t>(r.game)) +
-                  Field(r.account, 32) + Field(r.password, 32) + Field(r.email, 64));
+  return Prefixed(std::string(1, static_cast<char>(kRegisterType)) + U32(r.routerValue) +
+                  U32(static_cast<uint32_t>(r.game)) + Field(r.account, 32) + Field(r.password, 32) +
+                  Field(r.email, 64));
 }
 
 }  // namespace score_service

@@ -54,5 +54,4 @@ int WINAPI SkinStop() {
   Record("2");
   return 1;
 }
-
 }

@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
   int rounds = 2000;
   bool log = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-log") == 0) log = false;
-    else rounds = std::max(kBlock, std::atoi(argv[i]));
+    if (std::strcmp(argv[i], "--no-log") == 0)
+      log = false;
+    else
+      rounds = std::max(kBlock, std::atoi(argv[i]));
   }
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);

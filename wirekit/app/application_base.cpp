@@ -3,7 +3,7 @@
 namespace {
 
 // One object may serve as both sinks: it is destroyed only when neither slot holds it.
-void Replace(KLogBase *&held, KLogBase *other_slot, KLogBase *sink) {
+void Replace(KLogBase*& held, KLogBase* other_slot, KLogBase* sink) {
   if (held == sink) return;
   if (held != other_slot) delete held;
   held = sink;
@@ -22,6 +22,6 @@ int KApplicationBase::Startup() { return 0; }
 
 int KApplicationBase::Shutdown() { return 0; }
 
-void KApplicationBase::SetTraceSink(KLogBase *sink) { Replace(trace_sink_, error_sink_, sink); }
+void KApplicationBase::SetTraceSink(KLogBase* sink) { Replace(trace_sink_, error_sink_, sink); }
 
-void KApplicationBase::SetErrorSink(KLogBase *sink) { Replace(error_sink_, trace_sink_, sink); }
+void KApplicationBase::SetErrorSink(KLogBase* sink) { Replace(error_sink_, trace_sink_, sink); }

@@ -12,7 +12,7 @@ KCommApplicationImpl::~KCommApplicationImpl() {
 
 bool KCommApplicationImpl::WinsockInited() const { return winsock_started_; }
 
-const char *KCommApplicationImpl::IPFromName(const char *) { return nullptr; }
+const char* KCommApplicationImpl::IPFromName(const char*) { return nullptr; }
 
 void KCommApplicationImpl::OnTimer(unsigned int) {}
 
@@ -20,12 +20,12 @@ unsigned long KCommApplicationImpl::GetMinPacketSize() const { return 0; }
 
 int KCommApplicationImpl::MoveSocketToAcceptor(unsigned int, unsigned long) { return 0; }
 
-int KCommApplicationImpl::HandleServiceStatusInfo(const char *) { return 0; }
+int KCommApplicationImpl::HandleServiceStatusInfo(const char*) { return 0; }
 
-int KCommApplicationImpl::OnConnectionConnected(KSocketBase *, bool) { return 0; }
+int KCommApplicationImpl::OnConnectionConnected(KSocketBase*, bool) { return 0; }
 
-int KCommApplicationImpl::HandleRequest(const char *, const char *, unsigned long) { return 0; }
+int KCommApplicationImpl::HandleRequest(const char*, const char*, unsigned long) { return 0; }
 
-int KCommApplicationImpl::HandleFileResponse(const char *, const char *, unsigned long) { return 0; }
+int KCommApplicationImpl::HandleFileResponse(const char*, const char*, unsigned long) { return 0; }
 
 void KCommApplicationImpl::SendMessageA(unsigned int, long) {}

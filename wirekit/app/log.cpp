@@ -4,14 +4,14 @@ KLogBase::KLogBase() {}
 
 KLogBase::~KLogBase() {}
 
-void KLogBase::Trace(int level, const char *format, ...) {
+void KLogBase::Trace(int level, const char* format, ...) {
   va_list values;
   va_start(values, format);
   TraceV(level, format, values);
   va_end(values);
 }
 
-void KLogBase::Error(const char *format, ...) {
+void KLogBase::Error(const char* format, ...) {
   va_list values;
   va_start(values, format);
   ErrorV(format, values);

@@ -6,8 +6,7 @@ KServerApplicationImplBase::~KServerApplicationImplBase() {}
 
 bool KServerApplicationImplBase::IsRouterService() const { return false; }
 
-int KServerApplicationImplBase::OnConnectionEstablished(const char *, unsigned int, unsigned long,
-                                                        unsigned long) {
+int KServerApplicationImplBase::OnConnectionEstablished(const char*, unsigned int, unsigned long, unsigned long) {
   return 0;
 }
 
@@ -15,16 +14,14 @@ int KServerApplicationImplBase::OnConnectionEstablished(unsigned long, unsigned 
 
 int KServerApplicationImplBase::OnConnectionClosed(unsigned long) { return 0; }
 
-int KServerApplicationImplBase::OnHandleLogin(const char *, const char *, unsigned long) { return 0; }
+int KServerApplicationImplBase::OnHandleLogin(const char*, const char*, unsigned long) { return 0; }
 
-int KServerApplicationImplBase::HandleOldRequest(const char *, unsigned long, unsigned long) {
-  return 0;
-}
+int KServerApplicationImplBase::HandleOldRequest(const char*, unsigned long, unsigned long) { return 0; }
 
 int KServerApplicationImplBase::KillTimer(unsigned int) { return 0; }
 
 int KServerApplicationImplBase::SetTimer(unsigned int, unsigned int) { return 0; }
 
-int KServerApplicationImplBase::GetBestServiceInfo(char *&, unsigned long &) { return 0; }
+int KServerApplicationImplBase::GetBestServiceInfo(char*&, unsigned long&) { return 0; }
 
 int KServerApplicationImplBase::SendSocketToFronter(unsigned int) { return 0; }

@@ -4,9 +4,9 @@ KSessionImplBase::KSessionImplBase() {}
 
 KSessionImplBase::~KSessionImplBase() {}
 
-int KSessionImplBase::GetPacket(KPacketImplBase *&) { return 0; }
+int KSessionImplBase::GetPacket(KPacketImplBase*&) { return 0; }
 
-int KSessionImplBase::SetPacket(KPacketImplBase *) { return 0; }
+int KSessionImplBase::SetPacket(KPacketImplBase*) { return 0; }
 
 void KSessionImplBase::HandleClose(unsigned int, unsigned long) {}
 

@@ -12,9 +12,9 @@ void KSubPacketImplBase::ID(unsigned short id) { id_ = id; }
 
 KSubPacketImplBase::operator unsigned short() const { return id_; }
 
-KPacketImplBase *KSubPacketImplBase::GetOwner() const { return owner_; }
+KPacketImplBase* KSubPacketImplBase::GetOwner() const { return owner_; }
 
-void KSubPacketImplBase::SetOwner(KPacketImplBase *owner) { owner_ = owner; }
+void KSubPacketImplBase::SetOwner(KPacketImplBase* owner) { owner_ = owner; }
 
 long KSubPacketImplBase::AddRef() { return ++references_; }
 

@@ -8,7 +8,7 @@ DWORD pending_wait_ms = 2000;
 
 }  // namespace
 
-KAsyncAcceptImpl::KAsyncAcceptImpl(KAsyncSessionBase *session) : result_(session) {}
+KAsyncAcceptImpl::KAsyncAcceptImpl(KAsyncSessionBase* session) : result_(session) {}
 
 // The system writes into the result until it reports the request finished, so the memory must
 // not go back while the accept is pending. Closing the client handle alone does not end an
@@ -35,15 +35,14 @@ DWORD KAsyncAcceptImpl::SetPendingWaitMilliseconds(DWORD milliseconds) {
 }
 
 bool KAsyncAcceptImpl::IsPending() const {
-  const volatile ULONG_PTR *status = &result_.Internal;
+  const volatile ULONG_PTR* status = &result_.Internal;
   return *status == STATUS_PENDING;
 }
 
 void KAsyncAcceptImpl::AbortClient() {
   if (result_.client_socket == INVALID_SOCKET) return;
   linger reset = {1, 0};
-  setsockopt(result_.client_socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&reset),
-             sizeof(reset));
+  setsockopt(result_.client_socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset));
   closesocket(result_.client_socket);
   result_.client_socket = INVALID_SOCKET;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void ClearRequest(OVERLAPPED &request) {
+void ClearRequest(OVERLAPPED& request) {
   request.Internal = 0;
   request.InternalHigh = 0;
   request.Offset = 0;
@@ -20,21 +20,21 @@ int Refuse() {
 
 }  // namespace
 
-int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase *acceptor) {
+int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor) {
   result_.error = 0;
   return AcceptImpl(client, acceptor, &result_);
 }
 
-int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase *acceptor, KAsyncAcceptResultImpl *result) {
+int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImpl* result) {
   if (acceptor == nullptr || result == nullptr) return Refuse();
   ClearRequest(*result);
   result->client_socket = client;
   result->listen_socket = acceptor->GetSocket();
-  return acceptor->Accept(client, static_cast<OVERLAPPED *>(result));
+  return acceptor->Accept(client, static_cast<OVERLAPPED*>(result));
 }
 
-int KAsyncAcceptImpl::AcceptImpl(KAsyncAcceptSocketBase *acceptor, KAsyncAcceptResultImplEx *result) {
+int KAsyncAcceptImpl::AcceptImpl(KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImplEx* result) {
   if (acceptor == nullptr || result == nullptr || result->client == nullptr) return Refuse();
   ClearRequest(*result);
-  return acceptor->Accept(result->client->GetSocket(), static_cast<OVERLAPPED *>(result));
+  return acceptor->Accept(result->client->GetSocket(), static_cast<OVERLAPPED*>(result));
 }

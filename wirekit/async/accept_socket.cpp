@@ -9,8 +9,8 @@ namespace {
 const int kBacklog = 200;
 
 template <typename Entry>
-bool Load(SOCKET socket, GUID id, Entry &entry) {
-  void *loaded = nullptr;
+bool Load(SOCKET socket, GUID id, Entry& entry) {
+  void* loaded = nullptr;
   if (!wirekit_async::LoadExtensionFunction(socket, id, &loaded)) return false;
   entry = reinterpret_cast<Entry>(loaded);
   return true;
@@ -22,7 +22,7 @@ DWORD KAsyncAcceptSocketBase::AddressSize() { return 32; }
 
 DWORD KAsyncAcceptSocketBase::BufferSize() { return 960; }
 
-KAsyncAcceptSocketBase::KAsyncAcceptSocketBase(KAsyncSessionBase *session)
+KAsyncAcceptSocketBase::KAsyncAcceptSocketBase(KAsyncSessionBase* session)
     : KAsyncSocketBase(session),
       data_available_(false),
       buffer_(BufferSize() + 2 * AddressSize()),
@@ -39,7 +39,7 @@ KAsyncAcceptSocketBase::~KAsyncAcceptSocketBase() {
   buffer_.Free();
 }
 
-int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase *session) {
+int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
   try {
     wirekit_async::TraceLine(session_, 8, "%s, ( Port: %d ) ...", "KAsyncAcceptSocketBase::Create", port);
     if (session == nullptr) return 0;
@@ -47,7 +47,7 @@ int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase *session) {
     if (socket_ == INVALID_SOCKET) return 0;
     session->OnAcceptorCreated(this, 0);
     if (Bind(port, nullptr) == SOCKET_ERROR) return 0;
-    if (session->AssociateSocket(socket_, static_cast<const KSocketBase *>(this)) == 0) return 0;
+    if (session->AssociateSocket(socket_, static_cast<const KSocketBase*>(this)) == 0) return 0;
     port_ = static_cast<unsigned short>(port);
     if (!Load(socket_, WSAID_ACCEPTEX, accept_ex_)) return 0;
     if (!Load(socket_, WSAID_GETACCEPTEXSOCKADDRS, get_accept_ex_sockaddrs_)) return 0;
@@ -73,7 +73,7 @@ int KAsyncAcceptSocketBase::Close() {
   return 1;
 }
 
-KAsyncAcceptSocketBaseEx::KAsyncAcceptSocketBaseEx(KAsyncSessionBase *session) : KAsyncAcceptSocketBase(session) {
+KAsyncAcceptSocketBaseEx::KAsyncAcceptSocketBaseEx(KAsyncSessionBase* session) : KAsyncAcceptSocketBase(session) {
   InitializeCriticalSection(&lock_);
 }
 

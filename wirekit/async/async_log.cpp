@@ -7,19 +7,19 @@ namespace wirekit_async {
 
 namespace {
 
-KApplicationBase *ApplicationOf(KAsyncSessionBase *session) {
+KApplicationBase* ApplicationOf(KAsyncSessionBase* session) {
   return session != nullptr ? session->GetApplication() : nullptr;
 }
 
 }  // namespace
 
-KLogBase *TraceSinkOf(KAsyncSessionBase *session) {
-  KApplicationBase *application = ApplicationOf(session);
+KLogBase* TraceSinkOf(KAsyncSessionBase* session) {
+  KApplicationBase* application = ApplicationOf(session);
   return application != nullptr ? application->TraceSink() : nullptr;
 }
 
-KLogBase *ErrorSinkOf(KAsyncSessionBase *session) {
-  KApplicationBase *application = ApplicationOf(session);
+KLogBase* ErrorSinkOf(KAsyncSessionBase* session) {
+  KApplicationBase* application = ApplicationOf(session);
   return application != nullptr ? application->ErrorSink() : nullptr;
 }
 

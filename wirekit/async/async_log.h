@@ -9,17 +9,17 @@ class KAsyncSessionBase;
 
 namespace wirekit_async {
 
-KLogBase *TraceSinkOf(KAsyncSessionBase *session);
-KLogBase *ErrorSinkOf(KAsyncSessionBase *session);
+KLogBase* TraceSinkOf(KAsyncSessionBase* session);
+KLogBase* ErrorSinkOf(KAsyncSessionBase* session);
 
 template <typename... Values>
-void TraceLine(KAsyncSessionBase *session, int level, const char *format, Values... values) {
-  if (KLogBase *sink = TraceSinkOf(session)) sink->Trace(level, format, values...);
+void TraceLine(KAsyncSessionBase* session, int level, const char* format, Values... values) {
+  if (KLogBase* sink = TraceSinkOf(session)) sink->Trace(level, format, values...);
 }
 
 template <typename... Values>
-void ErrorLine(KAsyncSessionBase *session, const char *format, Values... values) {
-  if (KLogBase *sink = ErrorSinkOf(session)) sink->Error(format, values...);
+void ErrorLine(KAsyncSessionBase* session, const char* format, Values... values) {
+  if (KLogBase* sink = ErrorSinkOf(session)) sink->Error(format, values...);
 }
 
 }  // namespace wirekit_async

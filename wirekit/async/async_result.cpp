@@ -10,7 +10,7 @@ KAsyncResultImpl::KAsyncResultImpl() : OVERLAPPED(), error(0), ok(0), key(nullpt
 
 KAsyncResultImpl::~KAsyncResultImpl() {}
 
-void KAsyncResultImpl::Record(DWORD transferred, const void *completion_key, int success, DWORD code) {
+void KAsyncResultImpl::Record(DWORD transferred, const void* completion_key, int success, DWORD code) {
   bytes = transferred;
   key = completion_key;
   ok = success;

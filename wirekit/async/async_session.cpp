@@ -4,9 +4,9 @@ KAsyncSessionBase::KAsyncSessionBase() {}
 
 KAsyncSessionBase::~KAsyncSessionBase() {}
 
-int KAsyncSessionBase::HandleAccept(KAsyncAcceptResultImplEx &) { return 0; }
+int KAsyncSessionBase::HandleAccept(KAsyncAcceptResultImplEx&) { return 0; }
 
-int KAsyncSessionBase::HandleDisconnect(KAsyncDisconnectResultImpl &) { return 0; }
+int KAsyncSessionBase::HandleDisconnect(KAsyncDisconnectResultImpl&) { return 0; }
 
 int KAsyncSessionBase::ReservedSlot10() { return 0; }
 

@@ -7,6 +7,6 @@
 namespace wirekit_async {
 
 // SIO_GET_EXTENSION_FUNCTION_POINTER for the GUID; false (entry untouched) on SOCKET_ERROR.
-bool LoadExtensionFunction(SOCKET socket, GUID id, void **entry);
+bool LoadExtensionFunction(SOCKET socket, GUID id, void** entry);
 
 }  // namespace wirekit_async

@@ -53,7 +53,7 @@ DWORD KAsyncReadWriteSocketBase::OnWriting(DWORD written) {
 // The unsent bytes start `written` bytes into the send buffer; only bytes inside the buffer move.
 void KAsyncReadWriteSocketBase::KeepUnsentSendBytes(DWORD written) {
   if (bytes_to_send_ == 0) return;
-  char *data = static_cast<char *>(send_buffer_);
+  char* data = static_cast<char*>(send_buffer_);
   const DWORD length = static_cast<unsigned int>(send_buffer_);
   if (data == nullptr || written >= length) return;
   const DWORD rest = bytes_to_send_ < length - written ? bytes_to_send_ : length - written;
@@ -79,7 +79,7 @@ void KAsyncReadWriteSocketBase::TrimSendList(DWORD written) {
     buffers_count_ = 0;
     return;
   }
-  WSABUF &partial = send_list_[first];
+  WSABUF& partial = send_list_[first];
   const DWORD rest = total - written;
   std::memmove(partial.buf, partial.buf + (partial.len - rest), rest);
   partial.len = rest;

@@ -15,7 +15,7 @@ int KAsyncReadWriteSocketBase::Close() {
   ResetCounters();
   // Zero linger makes closesocket reset the connection instead of lingering over unsent data.
   linger reset = {1, 0};
-  setsockopt(socket_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&reset), sizeof(reset));
+  setsockopt(socket_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset));
   shutdown(socket_, SD_BOTH);
   closesocket(socket_);
   socket_ = INVALID_SOCKET;
@@ -36,15 +36,14 @@ void KAsyncReadWriteSocketBase::ResetCounters() {
   need_to_write_operations_ = 0;
 }
 
-int KAsyncReadWriteSocketBase::ForceToClose(void *port) {
-  OVERLAPPED *request = nullptr;
+int KAsyncReadWriteSocketBase::ForceToClose(void* port) {
+  OVERLAPPED* request = nullptr;
   if (read_ != nullptr) {
     request = read_->Result();
   } else if (write_ != nullptr) {
     request = write_->Result();
   }
-  return PostQueuedCompletionStatus(static_cast<HANDLE>(port), 0, reinterpret_cast<ULONG_PTR>(Key()), request) ? 1
-                                                                                                            : 0;
+  return PostQueuedCompletionStatus(static_cast<HANDLE>(port), 0, reinterpret_cast<ULONG_PTR>(Key()), request) ? 1 : 0;
 }
 
 int KAsyncReadWriteSocketBase::ReuseSocket() {
@@ -60,7 +59,7 @@ int KAsyncReadWriteSocketBase::ReuseSocket() {
   }
 }
 
-int KAsyncReadWriteSocketBase::DisconnectWith(KAsyncResultImpl *request) {
+int KAsyncReadWriteSocketBase::DisconnectWith(KAsyncResultImpl* request) {
   if (transmit_file_ == nullptr) {
     WSASetLastError(WSAEOPNOTSUPP);
     return 0;

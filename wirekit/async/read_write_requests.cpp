@@ -6,7 +6,7 @@
 
 namespace {
 
-WSABUF *AsDescriptor(KBufferImpl &buffer) { return reinterpret_cast<WSABUF *>(&buffer); }
+WSABUF* AsDescriptor(KBufferImpl& buffer) { return reinterpret_cast<WSABUF*>(&buffer); }
 
 // Refusals look like any other failed Winsock call to the caller.
 int Refuse() {
@@ -16,15 +16,13 @@ int Refuse() {
 
 bool Issued(int result) { return result != SOCKET_ERROR || WSAGetLastError() == WSA_IO_PENDING; }
 
-void CountRequest(DWORD &counter) { InterlockedIncrement(reinterpret_cast<volatile LONG *>(&counter)); }
+void CountRequest(DWORD& counter) { InterlockedIncrement(reinterpret_cast<volatile LONG*>(&counter)); }
 
 }  // namespace
 
-int KAsyncReadWriteSocketBase::ReadImpl(WSABUF *buffers, OVERLAPPED *request) {
-  return ReadImpl(buffers, 1, request);
-}
+int KAsyncReadWriteSocketBase::ReadImpl(WSABUF* buffers, OVERLAPPED* request) { return ReadImpl(buffers, 1, request); }
 
-int KAsyncReadWriteSocketBase::ReadImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request) {
+int KAsyncReadWriteSocketBase::ReadImpl(WSABUF* buffers, DWORD count, OVERLAPPED* request) {
   if (socket_ == INVALID_SOCKET) return 0;
   CountRequest(read_operations_);
   DWORD flags = 0;
@@ -32,7 +30,7 @@ int KAsyncReadWriteSocketBase::ReadImpl(WSABUF *buffers, DWORD count, OVERLAPPED
   return Issued(WSARecv(socket_, buffers, count, &received, &flags, request, nullptr)) ? 1 : 0;
 }
 
-int KAsyncReadWriteSocketBase::WriteImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request) {
+int KAsyncReadWriteSocketBase::WriteImpl(WSABUF* buffers, DWORD count, OVERLAPPED* request) {
   if (socket_ == INVALID_SOCKET) return 0;
   CountRequest(write_operations_);
   DWORD sent = 0;
@@ -47,7 +45,7 @@ int KAsyncReadWriteSocketBase::WriteImpl(WSABUF *buffers, DWORD count, OVERLAPPE
   return 0;
 }
 
-int KAsyncReadWriteSocketBase::WriteImpl(OVERLAPPED *) { return 0; }
+int KAsyncReadWriteSocketBase::WriteImpl(OVERLAPPED*) { return 0; }
 
 void KAsyncReadWriteSocketBase::LogWriteFailure(DWORD count, int error) {
   wirekit_async::ErrorLine(session_, "%s [%16s : %5d] [BufferCount: %4d, BytesToSend: %4d] failed for error: %d!",
@@ -67,7 +65,7 @@ int KAsyncReadWriteSocketBase::Read() {
     const DWORD length = static_cast<unsigned int>(read_buffer_);
     if (read_list_ == nullptr || bytes_read_ > length) return Refuse();
     read_list_[0].len = length - bytes_read_;
-    read_list_[0].buf = static_cast<char *>(read_buffer_) + bytes_read_;
+    read_list_[0].buf = static_cast<char*>(read_buffer_) + bytes_read_;
     return read_->ReadImpl(read_list_, 1, this);
   } catch (...) {
     return 0;
@@ -86,19 +84,19 @@ int KAsyncReadWriteSocketBase::SendEx() {
   return write_->WriteImpl(send_list_, buffers_count_, this);
 }
 
-int KAsyncReadWriteSocketBase::Send(WSABUF *buffers, DWORD count) {
+int KAsyncReadWriteSocketBase::Send(WSABUF* buffers, DWORD count) {
   if (write_ == nullptr) return Refuse();
   return write_->WriteImpl(buffers, count, this);
 }
 
-int KAsyncReadWriteSocketBase::Send(WSABUF *buffers, DWORD count, KAsyncWriteResultImplEx *result) {
+int KAsyncReadWriteSocketBase::Send(WSABUF* buffers, DWORD count, KAsyncWriteResultImplEx* result) {
   if (write_ == nullptr || result == nullptr) return Refuse();
   return write_->WriteImpl(buffers, count, this, result);
 }
 
-int KAsyncReadWriteSocketBase::AutoPush(WSABUF *buffers, DWORD count, KAutoPushResultImpl *result) {
+int KAsyncReadWriteSocketBase::AutoPush(WSABUF* buffers, DWORD count, KAutoPushResultImpl* result) {
   try {
-    return WriteImpl(buffers, count, result != nullptr ? static_cast<OVERLAPPED *>(result) : nullptr);
+    return WriteImpl(buffers, count, result != nullptr ? static_cast<OVERLAPPED*>(result) : nullptr);
   } catch (...) {
     return 0;
   }

@@ -8,21 +8,21 @@
 
 namespace {
 
-WSABUF *NewDescriptorList(KBufferImpl &first) {
-  WSABUF *list = new WSABUF[KAsyncReadWriteSocketBase::kDescriptorCount];
+WSABUF* NewDescriptorList(KBufferImpl& first) {
+  WSABUF* list = new WSABUF[KAsyncReadWriteSocketBase::kDescriptorCount];
   std::memset(list, 0, sizeof(WSABUF) * KAsyncReadWriteSocketBase::kDescriptorCount);
-  list[0] = *reinterpret_cast<WSABUF *>(&first);
+  list[0] = *reinterpret_cast<WSABUF*>(&first);
   return list;
 }
 
 }  // namespace
 
-KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase *session)
+KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase* session)
     : KAsyncReadWriteSocketBase(session, kDefaultBufferSize, kDefaultBufferSize, kOptionRead | kOptionWrite) {
   options_ = kOptionRead;
 }
 
-KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase *session, DWORD readSize, DWORD sendSize,
+KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase* session, DWORD readSize, DWORD sendSize,
                                                      DWORD options)
     : KAsyncReadWriteSocketBase() {
   session_ = session;
@@ -75,7 +75,7 @@ KAsyncReadWriteSocketBase::~KAsyncReadWriteSocketBase() {
   send_buffer_.Free();
 }
 
-int KAsyncReadWriteSocketBase::Create(SOCKET socket, KAsyncSessionBase *session) {
+int KAsyncReadWriteSocketBase::Create(SOCKET socket, KAsyncSessionBase* session) {
   socket_ = socket;
   const auto associate = [&] { return session != nullptr && session->AssociateSocket(socket_, Key()) != 0; };
   // A handle marked so has its entry points seen to by whoever prepared it.
@@ -88,7 +88,7 @@ int KAsyncReadWriteSocketBase::Create(SOCKET socket, KAsyncSessionBase *session)
 }
 
 bool KAsyncReadWriteSocketBase::LoadTransmitFile() {
-  void *entry = nullptr;
+  void* entry = nullptr;
   if (!wirekit_async::LoadExtensionFunction(socket_, WSAID_TRANSMITFILE, &entry)) return false;
   transmit_file_ = reinterpret_cast<LPFN_TRANSMITFILE>(entry);
   if (transmit_block_size_ == 0) transmit_block_size_ = kDefaultTransmitBlock;

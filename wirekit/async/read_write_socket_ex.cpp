@@ -11,14 +11,14 @@ const DWORD kAlreadyAssociated = 1242;
 
 }  // namespace
 
-KAsyncReadWriteSocketBaseEx::KAsyncReadWriteSocketBaseEx(KAsyncSessionBase *session)
+KAsyncReadWriteSocketBaseEx::KAsyncReadWriteSocketBaseEx(KAsyncSessionBase* session)
     : KAsyncReadWriteSocketBase(session),
       accept_result_(new KAsyncAcceptResultImplEx(session)),
       disconnect_result_(new KAsyncDisconnectResultImpl(session)) {
   accept_result_->client = this;
 }
 
-KAsyncReadWriteSocketBaseEx::KAsyncReadWriteSocketBaseEx(KAsyncSessionBase *session, DWORD readSize, DWORD sendSize,
+KAsyncReadWriteSocketBaseEx::KAsyncReadWriteSocketBaseEx(KAsyncSessionBase* session, DWORD readSize, DWORD sendSize,
                                                          DWORD options)
     : KAsyncReadWriteSocketBase(session, readSize, sendSize, options),
       accept_result_(new KAsyncAcceptResultImplEx(session)),
@@ -36,7 +36,7 @@ KAsyncReadWriteSocketBaseEx::~KAsyncReadWriteSocketBaseEx() {
   disconnect_result_ = nullptr;
 }
 
-int KAsyncReadWriteSocketBaseEx::OnBeforeConnect(KAsyncAcceptSocketBase *acceptor, KAsyncSessionBase *session) {
+int KAsyncReadWriteSocketBaseEx::OnBeforeConnect(KAsyncAcceptSocketBase* acceptor, KAsyncSessionBase* session) {
   try {
     if (acceptor == nullptr || !PrepareAcceptedHandle(acceptor->GetSocket())) return 0;
     if (((options_ & kOptionTransmit) || (style_ & kStyleAssociateOnly)) && !LoadTransmitFile()) return 0;
@@ -56,19 +56,18 @@ int KAsyncReadWriteSocketBaseEx::OnBeforeConnect(KAsyncAcceptSocketBase *accepto
 bool KAsyncReadWriteSocketBaseEx::PrepareAcceptedHandle(SOCKET listener) {
   DWORD seconds = 0;
   int length = sizeof(seconds);
-  if (getsockopt(socket_, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char *>(&seconds), &length) == SOCKET_ERROR)
+  if (getsockopt(socket_, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&seconds), &length) == SOCKET_ERROR)
     return false;
-  if (setsockopt(socket_, SOL_SOCKET, SO_UPDATE_ACCEPT_CONTEXT, reinterpret_cast<const char *>(&listener),
+  if (setsockopt(socket_, SOL_SOCKET, SO_UPDATE_ACCEPT_CONTEXT, reinterpret_cast<const char*>(&listener),
                  sizeof(listener)) == SOCKET_ERROR)
     return false;
   const int zero = 0;
-  if (setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&zero), sizeof(zero)) == SOCKET_ERROR)
+  if (setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&zero), sizeof(zero)) == SOCKET_ERROR)
     return false;
-  return setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&zero), sizeof(zero)) !=
-         SOCKET_ERROR;
+  return setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&zero), sizeof(zero)) != SOCKET_ERROR;
 }
 
-int KAsyncReadWriteSocketBaseEx::Disconnect(KAsyncAcceptSocketBase *acceptor) {
+int KAsyncReadWriteSocketBaseEx::Disconnect(KAsyncAcceptSocketBase* acceptor) {
   try {
     if (disconnect_result_ == nullptr) {
       WSASetLastError(WSAEOPNOTSUPP);

@@ -12,7 +12,7 @@ namespace {
 DWORD LessOrZero(DWORD value, DWORD minus) { return minus > value ? 0 : value - minus; }
 
 // Moves the unsent rest of a block to its start; returns the rest's length.
-DWORD KeepRest(char *block, DWORD length, DWORD sent) {
+DWORD KeepRest(char* block, DWORD length, DWORD sent) {
   if (sent >= length) return 0;
   std::memmove(block, block + sent, length - sent);
   return length - sent;
@@ -20,7 +20,7 @@ DWORD KeepRest(char *block, DWORD length, DWORD sent) {
 
 }  // namespace
 
-int KAsyncReadWriteSocketBase::Transmit(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset) {
+int KAsyncReadWriteSocketBase::Transmit(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset) {
   if (transmit_ == nullptr) {
     WSASetLastError(WSAEOPNOTSUPP);
     return 0;
@@ -28,7 +28,7 @@ int KAsyncReadWriteSocketBase::Transmit(void *file, KTransmitBuffers *buffers, D
   return transmit_->TransmitFileImpl(file, buffers, length, offset, this);
 }
 
-int KAsyncReadWriteSocketBase::TransmitImpl(void *file, KTransmitBuffers *buffers, OVERLAPPED *request) {
+int KAsyncReadWriteSocketBase::TransmitImpl(void* file, KTransmitBuffers* buffers, OVERLAPPED* request) {
   if (socket_ == INVALID_SOCKET) return 0;
   if (transmit_file_ == nullptr || buffers == nullptr) {
     WSASetLastError(WSAEOPNOTSUPP);
@@ -48,13 +48,13 @@ int KAsyncReadWriteSocketBase::TransmitImpl(void *file, KTransmitBuffers *buffer
 }
 
 void KAsyncReadWriteSocketBase::LogTransmitFailure(int error) {
-  wirekit_async::ErrorLine(session_, "TransmitFile [%s : %d] failed for error: %d!", wirekit_async::AddressText(address_),
-                           wirekit_async::PortNumber(address_), error);
+  wirekit_async::ErrorLine(session_, "TransmitFile [%s : %d] failed for error: %d!",
+                           wirekit_async::AddressText(address_), wirekit_async::PortNumber(address_), error);
 }
 
-int KAsyncReadWriteSocketBase::ContinueToTransmit(KAsyncTransmitFileResultImpl &result) {
+int KAsyncReadWriteSocketBase::ContinueToTransmit(KAsyncTransmitFileResultImpl& result) {
   try {
-    KTransmitBuffers *rest = result.buffers;
+    KTransmitBuffers* rest = result.buffers;
     if (rest == nullptr) {
       WSASetLastError(WSAEINVAL);
       return 0;
@@ -73,7 +73,7 @@ int KAsyncReadWriteSocketBase::ContinueToTransmit(KAsyncTransmitFileResultImpl &
       rest->head_length_ = 0;
     } else {
       const DWORD tail_sent = sent - rest->head_length_ - rest->length_to_send_;
-      rest->tail_length_ = KeepRest(static_cast<char *>(rest->tail_), rest->tail_length_, tail_sent);
+      rest->tail_length_ = KeepRest(static_cast<char*>(rest->tail_), rest->tail_length_, tail_sent);
       rest->head_length_ = 0;
       rest->length_to_send_ = 0;
       result.Offset = 0;
@@ -82,7 +82,7 @@ int KAsyncReadWriteSocketBase::ContinueToTransmit(KAsyncTransmitFileResultImpl &
     result.total_length = LessOrZero(result.total_length, sent);
     // A length of 0 tells TransmitFile to send the whole file: once the file part is through,
     // only the buffers may go.
-    void *file = rest->length_to_send_ != 0 ? result.file : nullptr;
+    void* file = rest->length_to_send_ != 0 ? result.file : nullptr;
     return TransmitImpl(file, rest, &result);
   } catch (...) {
     return 0;

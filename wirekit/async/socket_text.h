@@ -5,8 +5,8 @@
 
 namespace wirekit_async {
 
-inline const char *AddressText(const KAddressInfo &address) { return inet_ntoa(address.Record().sin_addr); }
+inline const char* AddressText(const KAddressInfo& address) { return inet_ntoa(address.Record().sin_addr); }
 
-inline int PortNumber(const KAddressInfo &address) { return static_cast<int>(address.Port()); }
+inline int PortNumber(const KAddressInfo& address) { return static_cast<int>(address.Port()); }
 
 }  // namespace wirekit_async

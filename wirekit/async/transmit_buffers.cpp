@@ -9,7 +9,7 @@ KTransmitBuffers::KTransmitBuffers()
 }
 
 KTransmitBuffers::~KTransmitBuffers() {
-  delete[] static_cast<char *>(tail_);
+  delete[] static_cast<char*>(tail_);
   tail_ = nullptr;
   head_ = nullptr;
 }

@@ -7,11 +7,11 @@
 
 namespace {
 
-bool MissingBytes(const char *data, DWORD length) { return data == nullptr && length != 0; }
+bool MissingBytes(const char* data, DWORD length) { return data == nullptr && length != 0; }
 
 }  // namespace
 
-int KTransmitBuffers::SetHead(const char *data, DWORD length) {
+int KTransmitBuffers::SetHead(const char* data, DWORD length) {
   // The head must stay in the own storage: TransmitFile reads it from there, and a copy of the
   // object copies only that storage.
   if (length > kHeadSize || MissingBytes(data, length)) return 0;
@@ -22,12 +22,12 @@ int KTransmitBuffers::SetHead(const char *data, DWORD length) {
 
 // Storage already held is at least as long as the tail length: the length only shrinks between
 // two SetTail calls (a cut-short transmission), so a longer tail is what needs a new block.
-int KTransmitBuffers::SetTail(const char *data, DWORD length) {
+int KTransmitBuffers::SetTail(const char* data, DWORD length) {
   if (MissingBytes(data, length)) return 0;
   if (length > tail_length_) {
-    char *grown = new (std::nothrow) char[length];
+    char* grown = new (std::nothrow) char[length];
     if (grown == nullptr) return 0;
-    delete[] static_cast<char *>(tail_);
+    delete[] static_cast<char*>(tail_);
     tail_ = grown;
   }
   if (length != 0) std::memmove(tail_, data, length);
@@ -35,7 +35,7 @@ int KTransmitBuffers::SetTail(const char *data, DWORD length) {
   return 1;
 }
 
-int KTransmitBuffers::SetPathName(const char *path) {
+int KTransmitBuffers::SetPathName(const char* path) {
   // A cut path would name another file: refuse it rather than keep part of it.
   if (path == nullptr || std::strlen(path) >= kPathSize) return 0;
   std::snprintf(path_name_, sizeof(path_name_), "%s", path);
@@ -48,11 +48,11 @@ DWORD KTransmitBuffers::LengthToSend(DWORD length) {
   return previous;
 }
 
-KTransmitBuffers &KTransmitBuffers::operator=(const KTransmitBuffers &other) {
+KTransmitBuffers& KTransmitBuffers::operator=(const KTransmitBuffers& other) {
   if (this == &other) return *this;
   std::memcpy(path_name_, other.path_name_, sizeof(path_name_));
   SetHead(other.head_storage_, other.head_length_);
-  SetTail(static_cast<const char *>(other.tail_), other.tail_length_);
+  SetTail(static_cast<const char*>(other.tail_), other.tail_length_);
   length_to_send_ = other.length_to_send_;
   return *this;
 }

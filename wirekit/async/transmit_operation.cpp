@@ -15,8 +15,8 @@ DWORD FilePartLength(HANDLE file, DWORD length, DWORD offset) {
 
 }  // namespace
 
-int KAsyncTransmitFileImpl::TransmitFileImpl(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset,
-                                             KAsyncReadWriteSocketBase *socket) {
+int KAsyncTransmitFileImpl::TransmitFileImpl(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset,
+                                             KAsyncReadWriteSocketBase* socket) {
   if (buffers == nullptr || socket == nullptr || result_.buffers == nullptr) {
     WSASetLastError(WSAEINVAL);
     return 0;

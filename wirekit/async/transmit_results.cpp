@@ -1,6 +1,6 @@
 #include "wirekit/transmit_results.h"
 
-KAsyncTransmitFileResultImpl::KAsyncTransmitFileResultImpl(KAsyncSessionBase *owner)
+KAsyncTransmitFileResultImpl::KAsyncTransmitFileResultImpl(KAsyncSessionBase* owner)
     : session(owner), file(INVALID_HANDLE_VALUE), total_length(0), buffers(new KTransmitBuffers) {}
 
 // Derived results carry no buffers until their owner equips them; the fields are still given
@@ -13,8 +13,7 @@ KAsyncTransmitFileResultImpl::~KAsyncTransmitFileResultImpl() {
   buffers = nullptr;
 }
 
-void KAsyncTransmitFileResultImpl::Complete(DWORD transferred, const void *completion_key, int success,
-                                            DWORD code) {
+void KAsyncTransmitFileResultImpl::Complete(DWORD transferred, const void* completion_key, int success, DWORD code) {
   Record(transferred, completion_key, success, code);
   session->HandleTransmitFile(*this);
 }
@@ -27,12 +26,11 @@ int KAsyncTransmitFileResultImpl::Close() {
   return 1;
 }
 
-KAsyncTransmitFileResultImplEx::KAsyncTransmitFileResultImplEx(KAsyncSessionBase *owner) { session = owner; }
+KAsyncTransmitFileResultImplEx::KAsyncTransmitFileResultImplEx(KAsyncSessionBase* owner) { session = owner; }
 
 KAsyncTransmitFileResultImplEx::~KAsyncTransmitFileResultImplEx() {}
 
-void KAsyncTransmitFileResultImplEx::Complete(DWORD transferred, const void *completion_key, int success,
-                                              DWORD code) {
+void KAsyncTransmitFileResultImplEx::Complete(DWORD transferred, const void* completion_key, int success, DWORD code) {
   Record(transferred, completion_key, success, code);
   session->HandleTransmitFile(*this);
 }

@@ -13,12 +13,12 @@ using wirekit::firewall::Obtained;
 
 namespace {
 
-bool GetList(INetFwProfile *profile, ComRef<INetFwAuthorizedApplications> &apps) {
+bool GetList(INetFwProfile* profile, ComRef<INetFwAuthorizedApplications>& apps) {
   return Obtained(profile->get_AuthorizedApplications(apps.Out()), apps);
 }
 
 // The list's entry for path; false when the path is not listed (the list's Item fails).
-bool FindApp(INetFwProfile *profile, const char *path, ComRef<INetFwAuthorizedApplication> &app) {
+bool FindApp(INetFwProfile* profile, const char* path, ComRef<INetFwAuthorizedApplication>& app) {
   ComRef<INetFwAuthorizedApplications> apps;
   if (!GetList(profile, apps)) return false;
   BstrText widePath(path);
@@ -26,7 +26,7 @@ bool FindApp(INetFwProfile *profile, const char *path, ComRef<INetFwAuthorizedAp
   return Obtained(apps->Item(widePath.Get(), app.Out()), app);
 }
 
-bool NewApp(ComRef<INetFwAuthorizedApplication> &app) {
+bool NewApp(ComRef<INetFwAuthorizedApplication>& app) {
   HRESULT hr = CoCreateInstance(CLSID_NetFwAuthorizedApplication, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_INetFwAuthorizedApplication, app.OutVoid());
   return Obtained(hr, app);
@@ -34,7 +34,7 @@ bool NewApp(ComRef<INetFwAuthorizedApplication> &app) {
 
 }  // namespace
 
-int KXPFireWallImpl::IsAppEnabled(const char *path) {
+int KXPFireWallImpl::IsAppEnabled(const char* path) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path] {
     ComRef<INetFwAuthorizedApplication> app;
@@ -45,7 +45,7 @@ int KXPFireWallImpl::IsAppEnabled(const char *path) {
   });
 }
 
-int KXPFireWallImpl::SetAppEnabled(const char *path, int enabled) {
+int KXPFireWallImpl::SetAppEnabled(const char* path, int enabled) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path, enabled] {
     ComRef<INetFwAuthorizedApplication> app;
@@ -56,7 +56,7 @@ int KXPFireWallImpl::SetAppEnabled(const char *path, int enabled) {
 
 // The new entry's scope, IP version, remote addresses and enabled state stay the platform's
 // defaults.
-int KXPFireWallImpl::AddAuthorizedApp(const char *path, const char *name) {
+int KXPFireWallImpl::AddAuthorizedApp(const char* path, const char* name) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path, name] {
     ComRef<INetFwAuthorizedApplications> apps;
@@ -74,7 +74,7 @@ int KXPFireWallImpl::AddAuthorizedApp(const char *path, const char *name) {
   });
 }
 
-int KXPFireWallImpl::RemoveApp(const char *path) {
+int KXPFireWallImpl::RemoveApp(const char* path) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path] {
     ComRef<INetFwAuthorizedApplications> apps;

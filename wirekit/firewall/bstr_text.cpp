@@ -3,7 +3,7 @@
 namespace wirekit {
 namespace firewall {
 
-BstrText::BstrText(const char *ansi) {
+BstrText::BstrText(const char* ansi) {
   if (!ansi) return;
   int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
   if (units <= 0) return;

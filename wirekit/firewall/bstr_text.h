@@ -10,10 +10,10 @@ namespace firewall {
 class BstrText {
  public:
   // Null (and false) when the text is null or cannot be converted.
-  explicit BstrText(const char *ansi);
+  explicit BstrText(const char* ansi);
   ~BstrText() { Free(); }
-  BstrText(const BstrText &) = delete;
-  BstrText &operator=(const BstrText &) = delete;
+  BstrText(const BstrText&) = delete;
+  BstrText& operator=(const BstrText&) = delete;
 
   BSTR Get() const { return text_; }
   explicit operator bool() const { return text_ != nullptr; }

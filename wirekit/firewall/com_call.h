@@ -13,29 +13,29 @@ class ComRef {
  public:
   ComRef() = default;
   // Takes over a reference the caller already owns.
-  explicit ComRef(T *owned) : p_(owned) {}
+  explicit ComRef(T* owned) : p_(owned) {}
   ~ComRef() { Reset(); }
-  ComRef(const ComRef &) = delete;
-  ComRef &operator=(const ComRef &) = delete;
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
 
-  T **Out() {
+  T** Out() {
     Reset();
     return &p_;
   }
-  void **OutVoid() { return reinterpret_cast<void **>(Out()); }
+  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
 
-  T *operator->() const { return p_; }
-  T *Get() const { return p_; }
+  T* operator->() const { return p_; }
+  T* Get() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
 
-  T *Detach() {
-    T *p = p_;
+  T* Detach() {
+    T* p = p_;
     p_ = nullptr;
     return p;
   }
 
   void Reset() {
-    T *p = Detach();
+    T* p = Detach();
     if (!p) return;
     try {
       p->Release();
@@ -45,13 +45,13 @@ class ComRef {
   }
 
  private:
-  T *p_ = nullptr;
+  T* p_ = nullptr;
 };
 
 // A call that reports success but hands back no pointer is a failure too: going on would
 // dereference null.
 template <class T>
-bool Obtained(HRESULT hr, const ComRef<T> &ref) {
+bool Obtained(HRESULT hr, const ComRef<T>& ref) {
   return SUCCEEDED(hr) && ref;
 }
 

@@ -11,7 +11,7 @@ using wirekit::firewall::ComRef;
 using wirekit::firewall::NoThrow;
 using wirekit::firewall::Obtained;
 
-KXPFireWallImpl *KXPFireWallImpl::m_pMainInstance = nullptr;
+KXPFireWallImpl* KXPFireWallImpl::m_pMainInstance = nullptr;
 
 namespace {
 
@@ -35,7 +35,7 @@ KXPFireWallImpl::~KXPFireWallImpl() {
   CoUninitialize();
 }
 
-KXPFireWallImpl *KXPFireWallImpl::Instance() {
+KXPFireWallImpl* KXPFireWallImpl::Instance() {
   if (m_pMainInstance) return m_pMainInstance;
   m_pMainInstance = new (std::nothrow) KXPFireWallImpl();
   if (!m_pMainInstance) return nullptr;
@@ -52,8 +52,7 @@ void KXPFireWallImpl::RemoveInstance() {
 int KXPFireWallImpl::Init() {
   return NoThrow([this] {
     ComRef<INetFwMgr> manager;
-    HRESULT hr = CoCreateInstance(CLSID_NetFwMgr, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwMgr,
-                                  manager.OutVoid());
+    HRESULT hr = CoCreateInstance(CLSID_NetFwMgr, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwMgr, manager.OutVoid());
     if (!Obtained(hr, manager)) return 0;
     ComRef<INetFwPolicy> policy;
     if (!Obtained(manager->get_LocalPolicy(policy.Out()), policy)) return 0;

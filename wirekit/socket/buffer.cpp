@@ -21,7 +21,7 @@ void KBufferImpl::Release() {
   length_ = 0;
 }
 
-KBufferImpl &KBufferImpl::Resize(unsigned long size) {
+KBufferImpl& KBufferImpl::Resize(unsigned long size) {
   ResizeEx(size, false);
   return *this;
 }
@@ -32,7 +32,7 @@ unsigned long KBufferImpl::ResizeEx(unsigned long size, bool keep) {
     length_ = size;
     return old_length;
   }
-  char *old_block = data_;
+  char* old_block = data_;
   if (keep) {
     // The new block comes first so that the old bytes can be moved into it.
     Allocate(size);
@@ -45,45 +45,43 @@ unsigned long KBufferImpl::ResizeEx(unsigned long size, bool keep) {
   return old_length;
 }
 
-KBufferImpl &KBufferImpl::Copy(const char *data, unsigned long count) {
+KBufferImpl& KBufferImpl::Copy(const char* data, unsigned long count) {
   if (count) std::memcpy(data_, data, count);
   length_ = count;
   return *this;
 }
 
-KBufferImpl &KBufferImpl::operator+(const WSABUF &bytes) {
+KBufferImpl& KBufferImpl::operator+(const WSABUF& bytes) {
   if (bytes.len) std::memcpy(data_ + length_, bytes.buf, bytes.len);
   length_ += bytes.len;
   return *this;
 }
 
-KBufferImpl &KBufferImpl::operator+(const char *text) {
+KBufferImpl& KBufferImpl::operator+(const char* text) {
   const unsigned long count = static_cast<unsigned long>(std::strlen(text));
   if (count) std::memcpy(data_ + length_, text, count);
   length_ += count;
   return *this;
 }
 
-KBufferImpl &KBufferImpl::operator+(unsigned long value) {
+KBufferImpl& KBufferImpl::operator+(unsigned long value) {
   for (int i = 0; i < 4; ++i) data_[length_ + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   length_ += 4;
   return *this;
 }
 
-KBufferImpl &KBufferImpl::operator+(unsigned short value) {
+KBufferImpl& KBufferImpl::operator+(unsigned short value) {
   data_[length_] = static_cast<char>(value & 0xFF);
   data_[length_ + 1] = static_cast<char>(value >> 8);
   length_ += 2;
   return *this;
 }
 
-unsigned char KBufferImpl::operator[](unsigned long offset) const {
-  return static_cast<unsigned char>(data_[offset]);
-}
+unsigned char KBufferImpl::operator[](unsigned long offset) const { return static_cast<unsigned char>(data_[offset]); }
 
 KBufferImpl::operator unsigned int() const { return length_; }
 
-KBufferImpl::operator char *() const { return data_; }
+KBufferImpl::operator char*() const { return data_; }
 
 void KBufferImpl::Clear() {
   if (length_) std::memset(data_, 0, length_);

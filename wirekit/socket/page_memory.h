@@ -6,9 +6,9 @@ namespace wirekit_detail {
 
 // Reserved and committed read-write in one call, rounded up to whole pages by the platform.
 // Null for size 0 or when the platform refuses.
-char *AllocatePages(unsigned long size);
+char* AllocatePages(unsigned long size);
 // Releases a whole block from AllocatePages; null is ignored.
-void ReleasePages(char *block);
+void ReleasePages(char* block);
 
 }  // namespace wirekit_detail
 

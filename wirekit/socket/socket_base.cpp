@@ -16,7 +16,7 @@ int KSocketBase::CreateEx(int family, int type, int protocol, unsigned long flag
   return socket_ != INVALID_SOCKET ? 1 : 0;
 }
 
-int KSocketBase::Bind(unsigned int port, const char *host) {
+int KSocketBase::Bind(unsigned int port, const char* host) {
   KAddressInfo address;
   if (!address.TrySet(host, port)) return SOCKET_ERROR;
   return ::bind(socket_, address.SockAddr(), KAddressInfo::kLength);
@@ -24,20 +24,16 @@ int KSocketBase::Bind(unsigned int port, const char *host) {
 
 int KSocketBase::Listen(int backlog) { return ::listen(socket_, backlog); }
 
-int KSocketBase::Connect(const char *host, unsigned int port) {
+int KSocketBase::Connect(const char* host, unsigned int port) {
   KAddressInfo address;
   if (!address.TrySet(host, port)) return -1;
   if (::connect(socket_, address.SockAddr(), KAddressInfo::kLength) == 0) return 1;
   return WSAGetLastError() == WSAEWOULDBLOCK ? 1 : -1;
 }
 
-int KSocketBase::Read(char *data, unsigned long size) {
-  return ::recv(socket_, data, static_cast<int>(size), 0);
-}
+int KSocketBase::Read(char* data, unsigned long size) { return ::recv(socket_, data, static_cast<int>(size), 0); }
 
-int KSocketBase::Send(const char *data, unsigned long size) {
-  return ::send(socket_, data, static_cast<int>(size), 0);
-}
+int KSocketBase::Send(const char* data, unsigned long size) { return ::send(socket_, data, static_cast<int>(size), 0); }
 
 int KSocketBase::Shutdown(int how) { return ::shutdown(socket_, how); }
 
@@ -48,9 +44,8 @@ int KSocketBase::Close() {
   return 1;
 }
 
-int KSocketBase::IoCtl(unsigned int command, const char *argument) {
-  return ::ioctlsocket(socket_, static_cast<long>(command),
-                       reinterpret_cast<u_long *>(const_cast<char *>(argument)));
+int KSocketBase::IoCtl(unsigned int command, const char* argument) {
+  return ::ioctlsocket(socket_, static_cast<long>(command), reinterpret_cast<u_long*>(const_cast<char*>(argument)));
 }
 
 int KSocketBase::IsReadable(unsigned long microseconds, unsigned long seconds) {
@@ -67,12 +62,12 @@ int KSocketBase::IsReadable(unsigned long microseconds, unsigned long seconds) {
   return 0;
 }
 
-int KSocketBase::GetPeerName(KAddressInfo &address) {
+int KSocketBase::GetPeerName(KAddressInfo& address) {
   int length = KAddressInfo::kLength;
   return ::getpeername(socket_, address.SockAddr(), &length);
 }
 
-int KSocketBase::GetSockName(KAddressInfo &address) {
+int KSocketBase::GetSockName(KAddressInfo& address) {
   int length = KAddressInfo::kLength;
   return ::getsockname(socket_, address.SockAddr(), &length);
 }

@@ -1,5 +1,5 @@
 #include "wirekit/sync_socket.h"
 
-KSyncSocketBase::KSyncSocketBase(KSyncSessionBase *) {}
+KSyncSocketBase::KSyncSocketBase(KSyncSessionBase*) {}
 
 KSyncSocketBase::~KSyncSocketBase() {}

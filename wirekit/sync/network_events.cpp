@@ -2,7 +2,7 @@
 
 namespace wirekit_sync {
 
-void DispatchNetworkEvents(KThreadImpl &thread, const WSANETWORKEVENTS &events) {
+void DispatchNetworkEvents(KThreadImpl& thread, const WSANETWORKEVENTS& events) {
   const long set = events.lNetworkEvents;
   if (set & FD_READ) thread.OnRead(thread.GetSocket(), events.iErrorCode[FD_READ_BIT]);
   if (set & FD_WRITE) thread.OnWrite(thread.GetSocket(), events.iErrorCode[FD_WRITE_BIT]);

@@ -4,13 +4,13 @@ KThreadBase::StartGate::StartGate() : thread_(nullptr) {}
 
 KThreadBase::StartGate::~StartGate() {
   if (thread_ == nullptr) return;
-  KThreadBase *thread = thread_;
+  KThreadBase* thread = thread_;
   thread_ = nullptr;
   thread->gate_ = nullptr;
   thread->ReleaseThread();
 }
 
-void KThreadBase::HoldUntil(const StartGate &gate) {
+void KThreadBase::HoldUntil(const StartGate& gate) {
   gate.thread_ = this;
   gate_ = &gate;
 }

@@ -70,10 +70,10 @@ int KThreadBase::OnBeforeEnter() { return 0; }
 
 int KThreadBase::OnBeforeExit() { return 0; }
 
-DWORD WINAPI KThreadBase::DefaultThreadProc(void *object) {
+DWORD WINAPI KThreadBase::DefaultThreadProc(void* object) {
   if (object == nullptr) return 0;
   try {
-    static_cast<KThreadBase *>(object)->RunDefaultLoop();
+    static_cast<KThreadBase*>(object)->RunDefaultLoop();
   } catch (...) {
     // A hook that throws ends the thread here, without the exit hook.
   }

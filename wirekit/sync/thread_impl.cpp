@@ -19,7 +19,7 @@ bool StartWinsock() {
 
 unsigned long KThreadImpl::s_waitTimeoutMs = KThreadImpl::kWaitTimeoutMs;
 
-KThreadImpl::KThreadImpl(KSyncSessionBase *session, const StartGate &gate)
+KThreadImpl::KThreadImpl(KSyncSessionBase* session, const StartGate& gate)
     : KThreadBase(NetworkThreadProc),
       networkEvent_(nullptr),
       ioEvent_(nullptr),
@@ -32,9 +32,9 @@ KThreadImpl::KThreadImpl(KSyncSessionBase *session, const StartGate &gate)
   StartThread(true);
 }
 
-KThreadImpl::KThreadImpl(const StartGate &gate) : KThreadImpl(static_cast<KSyncSessionBase *>(nullptr), gate) {}
+KThreadImpl::KThreadImpl(const StartGate& gate) : KThreadImpl(static_cast<KSyncSessionBase*>(nullptr), gate) {}
 
-KThreadImpl::KThreadImpl(LPTHREAD_START_ROUTINE procedure, bool start, const StartGate &gate)
+KThreadImpl::KThreadImpl(LPTHREAD_START_ROUTINE procedure, bool start, const StartGate& gate)
     : KThreadBase(procedure),
       networkEvent_(nullptr),
       ioEvent_(nullptr),
@@ -101,9 +101,7 @@ int KThreadImpl::OnConnect(unsigned int socket, unsigned long error) {
   return 0;
 }
 
-unsigned int KThreadImpl::GetSocket() {
-  return session_ != nullptr ? session_->GetSocket() : INVALID_SOCKET;
-}
+unsigned int KThreadImpl::GetSocket() { return session_ != nullptr ? session_->GetSocket() : INVALID_SOCKET; }
 
 void KThreadImpl::HandleTimeout() {}
 
@@ -119,10 +117,10 @@ int KThreadImpl::Stop() {
   return StopThread();
 }
 
-DWORD WINAPI KThreadImpl::NetworkThreadProc(void *object) {
+DWORD WINAPI KThreadImpl::NetworkThreadProc(void* object) {
   if (!StartWinsock()) return 0;
   try {
-    if (object != nullptr) static_cast<KThreadImpl *>(object)->ServeNetwork();
+    if (object != nullptr) static_cast<KThreadImpl*>(object)->ServeNetwork();
   } catch (...) {
     // A handler that throws ends the thread here: no exit hook, no clean-up of this start.
     return 0;

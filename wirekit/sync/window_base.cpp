@@ -10,7 +10,7 @@ namespace {
 
 HINSTANCE LibraryInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
-bool RegisterSinkClass(const char *name, WNDPROC procedure) {
+bool RegisterSinkClass(const char* name, WNDPROC procedure) {
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = LibraryInstance();
@@ -21,9 +21,7 @@ bool RegisterSinkClass(const char *name, WNDPROC procedure) {
 
 }  // namespace
 
-KWindowBase::KWindowBase(WNDPROC procedure) : window_(nullptr), procedure_(procedure) {
-  CreateSinkWindow();
-}
+KWindowBase::KWindowBase(WNDPROC procedure) : window_(nullptr), procedure_(procedure) { CreateSinkWindow(); }
 
 KWindowBase::~KWindowBase() { DestroySinkWindow(); }
 

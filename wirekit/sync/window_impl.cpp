@@ -11,7 +11,7 @@ int PollReadable(unsigned int socket) {
   return select(0, &readable, nullptr, nullptr, &now);
 }
 
-void DispatchRead(KSyncSessionBase *session, unsigned int socket) {
+void DispatchRead(KSyncSessionBase* session, unsigned int socket) {
   const int result = PollReadable(socket);
   if (result > 0) {
     session->OnRead(socket, 0);
@@ -23,9 +23,7 @@ void DispatchRead(KSyncSessionBase *session, unsigned int socket) {
 
 }  // namespace
 
-KWindowImpl::KWindowImpl(KSyncSessionBase *session) : KWindowBase(WindowProc), session_(session) {
-  CreateSinkWindow();
-}
+KWindowImpl::KWindowImpl(KSyncSessionBase* session) : KWindowBase(WindowProc), session_(session) { CreateSinkWindow(); }
 
 KWindowImpl::~KWindowImpl() { DestroySinkWindow(); }
 
@@ -40,8 +38,8 @@ unsigned int KWindowImpl::SetTimer(unsigned int timer, unsigned long period) {
 int KWindowImpl::KillTimer(unsigned int timer) { return ::KillTimer(window_, timer); }
 
 LRESULT CALLBACK KWindowImpl::WindowProc(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam) {
-  KWindowBase *base = reinterpret_cast<KWindowBase *>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  KSyncSessionBase *session = base != nullptr ? static_cast<KWindowImpl *>(base)->session_ : nullptr;
+  KWindowBase* base = reinterpret_cast<KWindowBase*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  KSyncSessionBase* session = base != nullptr ? static_cast<KWindowImpl*>(base)->session_ : nullptr;
   if (session != nullptr) {
     if (message == WM_TIMER) session->OnTimer(static_cast<unsigned int>(wParam));
     if (message == kSocketMessage) DispatchSocketMessage(session, wParam, lParam);
@@ -49,7 +47,7 @@ LRESULT CALLBACK KWindowImpl::WindowProc(HWND window, unsigned int message, WPAR
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void KWindowImpl::DispatchSocketMessage(KSyncSessionBase *session, WPARAM wParam, LPARAM lParam) {
+void KWindowImpl::DispatchSocketMessage(KSyncSessionBase* session, WPARAM wParam, LPARAM lParam) {
   const unsigned int socket = static_cast<unsigned int>(wParam);
   const unsigned long error = WSAGETSELECTERROR(lParam);
   switch (WSAGETSELECTEVENT(lParam)) {

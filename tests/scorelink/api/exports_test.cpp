@@ -58,7 +58,8 @@ std::vector<std::string> ExportedNames(HMODULE module) {
   auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
   auto names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
   std::vector<std::string> result;
-  for (DWORD i = 0; i < exports->NumberOfNames; ++i) result.emplace_back(reinterpret_cast<const char*>(base + names[i]));
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+    result.emplace_back(reinterpret_cast<const char*>(base + names[i]));
   EXPECT_EQ(exports->NumberOfFunctions, exports->NumberOfNames) << "exports without a name";
   std::sort(result.begin(), result.end());
   return result;
@@ -80,9 +81,15 @@ TEST(Exports, ResultCodeTexts) {
     int code;
     const wchar_t* text;
   } cases[] = {
-      {0, L"没有错误"},         {1, L"程序已经运行"},       {2, L"无法连接到服务器"},
-      {3, L"游戏需要重新启动"}, {4, L"内部错误"},           {5, L"退出程序"},
-      {6, L"无法识别的错误"},   {-1, L"无法识别的错误"},   {INT_MIN, L"无法识别的错误"},
+      {0, L"没有错误"},
+      {1, L"程序已经运行"},
+      {2, L"无法连接到服务器"},
+      {3, L"游戏需要重新启动"},
+      {4, L"内部错误"},
+      {5, L"退出程序"},
+      {6, L"无法识别的错误"},
+      {-1, L"无法识别的错误"},
+      {INT_MIN, L"无法识别的错误"},
       {INT_MAX, L"无法识别的错误"},
   };
   for (const Case& c : cases) EXPECT_EQ(FromGbk(Lib().text(c.code)), c.text) << "code " << c.code;

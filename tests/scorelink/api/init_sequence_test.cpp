@@ -28,7 +28,8 @@ struct CountedConnection : ServiceConnection {
 SessionSteps RecordingSteps() {
   SessionSteps s;
   s.loadConfig = [](const char* path) {
-    g_calls.push_back(std::string("config:") + (std::string(path).find("\\zqGameScore.ini") != std::string::npos ? "ini" : path));
+    g_calls.push_back(std::string("config:") +
+                      (std::string(path).find("\\zqGameScore.ini") != std::string::npos ? "ini" : path));
     return g_configLoads;
   };
   s.downloadConfig = [] { g_calls.push_back("download"); };
@@ -75,8 +76,8 @@ class InitSequence : public ::testing::Test {
 
 TEST_F(InitSequence, RunsItsStepsInOrder) {
   EXPECT_EQ(RunInitialisation(0), 0);
-  std::vector<std::string> expected = {"skin:zqSkin/didavi.uskn", "window", "config:ini", "download",
-                                       "connection", "worker", "exit:1", "unskin"};
+  std::vector<std::string> expected = {
+      "skin:zqSkin/didavi.uskn", "window", "config:ini", "download", "connection", "worker", "exit:1", "unskin"};
   EXPECT_EQ(g_calls, expected);
   EXPECT_EQ(g_workerWindow, reinterpret_cast<HWND>(0x1234));
 }

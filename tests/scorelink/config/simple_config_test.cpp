@@ -51,14 +51,14 @@ TEST(SimpleConfigFormat, EntryLines) {
       {"+RouterIP=10.0.0.1\n", {{"routerip", "10.0.0.1"}}},
       {"+RouterIP=10.0.0.1\n+ROUTERIP=10.0.0.2\n", {{"routerip", "10.0.0.2"}}},  // later line wins
       {"+ RouterIP = 10.0.0.1\n", {{" routerip ", " 10.0.0.1"}}},                // nothing trimmed
-      {"+URL_ADDR=a=b=c\n", {{"url_addr", "a=b=c"}}},                             // first "=" splits
-      {"+=x\n", {{"", "x"}}},                                                     // empty key
-      {"+GetDefaultIniFromInternet=\n", {{"getdefaultinifrominternet", ""}}},     // empty value
-      {"+RouterIP\nRouterIP=1.2.3.4\n; +RouterPort=1\n\n", {}},                   // not entry lines
-      {"+RouterPort=7000", {{"routerport", "7000"}}},                             // no final line feed
-      {"+a=1\r\n+b=2\r\n", {{"a", "1"}, {"b", "2"}}},                             // CR LF is one line end
-      {"+a=1\r2\n", {{"a", "1\r2"}}},                                             // a lone CR is data
-      {"+K\xC4\xE3=\xBA\xC3\n", {{"k\xC4\xE3", "\xBA\xC3"}}},                     // only A-Z folded
+      {"+URL_ADDR=a=b=c\n", {{"url_addr", "a=b=c"}}},                            // first "=" splits
+      {"+=x\n", {{"", "x"}}},                                                    // empty key
+      {"+GetDefaultIniFromInternet=\n", {{"getdefaultinifrominternet", ""}}},    // empty value
+      {"+RouterIP\nRouterIP=1.2.3.4\n; +RouterPort=1\n\n", {}},                  // not entry lines
+      {"+RouterPort=7000", {{"routerport", "7000"}}},                            // no final line feed
+      {"+a=1\r\n+b=2\r\n", {{"a", "1"}, {"b", "2"}}},                            // CR LF is one line end
+      {"+a=1\r2\n", {{"a", "1\r2"}}},                                            // a lone CR is data
+      {"+K\xC4\xE3=\xBA\xC3\n", {{"k\xC4\xE3", "\xBA\xC3"}}},                    // only A-Z folded
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.entries) << c.text;

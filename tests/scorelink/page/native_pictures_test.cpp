@@ -37,7 +37,8 @@ TEST(PagePictures, DecodeAtTheirSizesByNameWithoutRegardToCase) {
   struct Case {
     const wchar_t* name;
     int width, height;
-  } cases[] = {{L"LOGIN_1_03.JPG", 770, 78}, {L"pic.jpg", 703, 88}, {L"BT_04_BLACK.JPG", 125, 31}, {L"BT_06.JPG", 95, 31}};
+  } cases[] = {
+      {L"LOGIN_1_03.JPG", 770, 78}, {L"pic.jpg", 703, 88}, {L"BT_04_BLACK.JPG", 125, 31}, {L"BT_06.JPG", 95, 31}};
   for (const Case& c : cases) {
     HBITMAP bitmap = PagePicture(c.name);
     ASSERT_NE(bitmap, nullptr) << testing::PrintToString(std::wstring(c.name));

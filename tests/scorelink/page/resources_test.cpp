@@ -126,12 +126,12 @@ TEST_F(LoginResources, PageIsDeclaredGb2312AndCarriesGbkTextsAndTheBuiltAccountP
 
 TEST_F(LoginResources, EveryPictureThePageNamesIsAJpegResourceOfItsListedSize) {
   const std::map<std::wstring, std::pair<int, int>> listed = {
-      {L"LOGIN_1_03.JPG", {770, 78}}, {L"LOGIN_1_05.JPG", {770, 2}},   {L"LOGIN_1_09.JPG", {770, 2}},
-      {L"LOGIN_1_06.JPG", {770, 23}}, {L"LOGIN_1_08.JPG", {770, 23}},  {L"LOGIN_1_07.JPG", {770, 192}},
-      {L"LOGIN_1_12.JPG", {770, 21}}, {L"PIC.JPG", {703, 88}},         {L"BT_01_RED.JPG", {125, 31}},
-      {L"BT_01_BLACK.JPG", {125, 31}}, {L"BT_02_RED.JPG", {125, 31}},  {L"BT_02_BLACK.JPG", {125, 31}},
-      {L"BT_03_RED.JPG", {125, 31}},  {L"BT_03_BLACK.JPG", {125, 31}}, {L"BT_04_RED.JPG", {125, 31}},
-      {L"BT_04_BLACK.JPG", {125, 31}}, {L"BT_05.JPG", {95, 31}},       {L"BT_06.JPG", {95, 31}},
+      {L"LOGIN_1_03.JPG", {770, 78}},  {L"LOGIN_1_05.JPG", {770, 2}},   {L"LOGIN_1_09.JPG", {770, 2}},
+      {L"LOGIN_1_06.JPG", {770, 23}},  {L"LOGIN_1_08.JPG", {770, 23}},  {L"LOGIN_1_07.JPG", {770, 192}},
+      {L"LOGIN_1_12.JPG", {770, 21}},  {L"PIC.JPG", {703, 88}},         {L"BT_01_RED.JPG", {125, 31}},
+      {L"BT_01_BLACK.JPG", {125, 31}}, {L"BT_02_RED.JPG", {125, 31}},   {L"BT_02_BLACK.JPG", {125, 31}},
+      {L"BT_03_RED.JPG", {125, 31}},   {L"BT_03_BLACK.JPG", {125, 31}}, {L"BT_04_RED.JPG", {125, 31}},
+      {L"BT_04_BLACK.JPG", {125, 31}}, {L"BT_05.JPG", {95, 31}},        {L"BT_06.JPG", {95, 31}},
   };
   std::wstring page = FromGbk(Html(MAKEINTRESOURCEW(5007)));
   std::set<std::wstring> named;

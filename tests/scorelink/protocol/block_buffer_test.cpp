@@ -41,7 +41,8 @@ TEST(BlockBuffer, BlocksFillUpToTheirSizeBeforeANewOneIsAdded) {
 TEST(BlockBuffer, ReadKeepsOrderAcrossBlocksAndFreesThemAsTheyEmpty) {
   BlockBuffer buffer;
   std::string bytes = Pattern(3000);
-  for (size_t at = 0; at < bytes.size(); at += 700) buffer.Append(bytes.data() + at, std::min<size_t>(700, bytes.size() - at));
+  for (size_t at = 0; at < bytes.size(); at += 700)
+    buffer.Append(bytes.data() + at, std::min<size_t>(700, bytes.size() - at));
   std::string first(1500, '\0');
   ASSERT_TRUE(buffer.Read(1500, &first[0]));
   EXPECT_EQ(first, bytes.substr(0, 1500));

@@ -36,7 +36,13 @@ class LoginTest : public ProtocolTest {
   std::string received;
 };
 
-const char kLoginRequest[] = "\x14\0\0\0" "l" "\x04\x03\x02\x01" "\x2A\0\0\0" "alice\0" "\0";
+const char kLoginRequest[] =
+    "\x14\0\0\0"
+    "l"
+    "\x04\x03\x02\x01"
+    "\x2A\0\0\0"
+    "alice\0"
+    "\0";
 
 }  // namespace
 
@@ -126,8 +132,9 @@ TEST_F(LoginTest, OverlongTextsAreRefusedBeforeAnythingIsSent) {
   Session().loginPassword = "";
   Session().loginName = std::string(256, 'n');
   EXPECT_FALSE(RegisterUser(connection, 1, 42));
-  EXPECT_EQ(Log(), "RegisterUser: account name or password longer than 255 bytes, not sent\n"
-                   "RegisterUser: account name or password longer than 255 bytes, not sent\n");
+  EXPECT_EQ(Log(),
+            "RegisterUser: account name or password longer than 255 bytes, not sent\n"
+            "RegisterUser: account name or password longer than 255 bytes, not sent\n");
   EXPECT_EQ(connection.SendQueue().Size(), 0);
   EXPECT_EQ(peer.Received(), "");
 }

@@ -51,6 +51,4 @@ TEST(PacketFraming, StatesOfTheFrontOfTheStream) {
   }
 }
 
-TEST(PacketFraming, LimitCoversTheLargestRouterReply) {
-  EXPECT_GE(kMaxPacketLength, 5u + 18u * 255u);
-}
+TEST(PacketFraming, LimitCoversTheLargestRouterReply) { EXPECT_GE(kMaxPacketLength, 5u + 18u * 255u); }

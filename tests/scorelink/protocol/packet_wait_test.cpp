@@ -34,7 +34,9 @@ class PacketWaitTest : public ProtocolTest {
 }  // namespace
 
 TEST_F(PacketWaitTest, PacketSplitAtEveryByteBoundaryComesOutWhole) {
-  const std::string sent = U32LE(10) + "m\x01" "abcd";
+  const std::string sent = U32LE(10) +
+                           "m\x01"
+                           "abcd";
   TestPeer peer;
   for (size_t cut = 1; cut < sent.size(); ++cut) peer.SendPieces(sent, {cut}, 10);
   peer.Hold();

@@ -46,13 +46,18 @@ TEST_F(RegistrationTest, AcknowledgementTable) {
     unsigned type;
   } cases[] = {
       {AckReply(kRegistrationPacket, 1), true, "UserRegResult:\n", nullptr, nullptr, 0},
-      {AckReply(kRegistrationPacket, 2), false, "UserRegResult:\n", L"用户名或E-Mail已经存在，无法注册！", L"错误", MB_ICONSTOP},
+      {AckReply(kRegistrationPacket, 2), false, "UserRegResult:\n", L"用户名或E-Mail已经存在，无法注册！", L"错误",
+       MB_ICONSTOP},
       {AckReply(kRegistrationPacket, 6), false, "UserRegResult:\n", L"用户已经登陆！", L"错误", MB_ICONSTOP},
-      {AckReply(kRegistrationPacket, 3), false, "UserRegResult:\n\tUnexpected error!\n", L"未知错误，无法注册！", L"错误", MB_ICONSTOP},
-      {AckReply(kRegistrationPacket, 9), false, "UserRegResult:\n    Error on UserReg: ACK=9\n", L"注册超时...请稍候再试！", L"提示", MB_OK},
+      {AckReply(kRegistrationPacket, 3), false, "UserRegResult:\n\tUnexpected error!\n", L"未知错误，无法注册！",
+       L"错误", MB_ICONSTOP},
+      {AckReply(kRegistrationPacket, 9), false, "UserRegResult:\n    Error on UserReg: ACK=9\n",
+       L"注册超时...请稍候再试！", L"提示", MB_OK},
       {"", false, "UserReg:wait for UserReg Recv Packet error\n", L"注册超时...请稍候再试！", L"提示", MB_OK},
-      {AckReply(kLoginPacket, 1), false, "UserReg:wait for UserReg Recv Packet type error:108\n", L"数据错误...请稍候再试！", L"提示", MB_OK},
-      {U32LE(5) + "n", false, "UserReg:wait for UserReg Recv Packet too short:5\n", L"数据错误...请稍候再试！", L"提示", MB_OK},
+      {AckReply(kLoginPacket, 1), false, "UserReg:wait for UserReg Recv Packet type error:108\n",
+       L"数据错误...请稍候再试！", L"提示", MB_OK},
+      {U32LE(5) + "n", false, "UserReg:wait for UserReg Recv Packet too short:5\n", L"数据错误...请稍候再试！", L"提示",
+       MB_OK},
   };
   for (const Case& c : cases) {
     ResetLog();
@@ -84,7 +89,8 @@ TEST_F(RegistrationTest, TextsThatDoNotFitTheirFieldsAreRefusedBeforeSending) {
   ASSERT_TRUE(peer.WaitAccepted());
   Session().regEmail = std::string(64, 'e');
   EXPECT_FALSE(UserReg(connection, 1, 5));
-  EXPECT_EQ(Log(), "UserReg: a text does not fit its field (name 31, password 31, e-mail 63 bytes at most), not sent\n");
+  EXPECT_EQ(Log(),
+            "UserReg: a text does not fit its field (name 31, password 31, e-mail 63 bytes at most), not sent\n");
   EXPECT_TRUE(Notices().empty());
   EXPECT_EQ(connection.SendQueue().Size(), 0);
   EXPECT_EQ(peer.Received(), "");

@@ -24,7 +24,8 @@ std::string Reply(int count, const std::string& entries, const std::string& tail
 
 RouterList Parse(const std::string& packet, bool* ok = nullptr) {
   RouterList list;
-  bool parsed = ParseRouterReply(reinterpret_cast<const unsigned char*>(packet.data()), static_cast<int>(packet.size()), &list);
+  bool parsed =
+      ParseRouterReply(reinterpret_cast<const unsigned char*>(packet.data()), static_cast<int>(packet.size()), &list);
   if (ok) *ok = parsed;
   return list;
 }

@@ -14,7 +14,14 @@ std::string Bytes(const char* literal, size_t n) { return std::string(literal, n
 }  // namespace
 
 TEST(ServiceRequests, LoginOfAFiveByteNameAndEmptyPassword) {
-  std::string expected = Bytes("\x14\0\0\0" "l" "\x44\x33\x22\x11" "\x07\0\0\0" "alice\0" "\0", 20);
+  std::string expected = Bytes(
+      "\x14\0\0\0"
+      "l"
+      "\x44\x33\x22\x11"
+      "\x07\0\0\0"
+      "alice\0"
+      "\0",
+      20);
   EXPECT_EQ(LoginRequest(0x11223344, 7, "alice", ""), expected);
 }
 
@@ -27,7 +34,13 @@ TEST(ServiceRequests, LoginCarriesBothTextsWithTheirNuls) {
 }
 
 TEST(ServiceRequests, UploadOfAFiveByteName) {
-  std::string expected = Bytes("\x13\0\0\0" "m" "\x1F\0\0\0" "\xFB\xFF\xFF\xFF" "bobby\0", 19);
+  std::string expected = Bytes(
+      "\x13\0\0\0"
+      "m"
+      "\x1F\0\0\0"
+      "\xFB\xFF\xFF\xFF"
+      "bobby\0",
+      19);
   EXPECT_EQ(UploadRequest(31, -5, "bobby"), expected);
 }
 
@@ -38,7 +51,11 @@ TEST(ServiceRequests, RegistrationIsAlways141ZeroPaddedBytes) {
   for (const Case& c : cases) {
     const std::string record = RegistrationRequest(0xA1B2C3D4, 9, c.name, c.password, c.email);
     ASSERT_EQ(record.size(), kRegistrationLength);
-    EXPECT_EQ(record.substr(0, 13), Bytes("\x8D\0\0\0" "n" "\xD4\xC3\xB2\xA1" "\x09\0\0\0", 13));
+    EXPECT_EQ(record.substr(0, 13), Bytes("\x8D\0\0\0"
+                                          "n"
+                                          "\xD4\xC3\xB2\xA1"
+                                          "\x09\0\0\0",
+                                          13));
     auto field = [&](size_t offset, size_t size, const std::string& text) {
       EXPECT_EQ(record.substr(offset, size), text + std::string(size - text.size(), '\0')) << "at " << offset;
     };

@@ -21,7 +21,8 @@ std::string Ack(char type, char ack) { return U32(6) + type + ack; }
 std::string RouterReply(unsigned short port) {
   std::string host = "127.0.0.1";
   host.resize(16, '\0');
-  std::string body = std::string(1, '\x01') + host + static_cast<char>(port & 0xFF) + static_cast<char>(port >> 8) + U32(77);
+  std::string body =
+      std::string(1, '\x01') + host + static_cast<char>(port & 0xFF) + static_cast<char>(port >> 8) + U32(77);
   return U32(static_cast<uint32_t>(4 + body.size())) + body;
 }
 

@@ -146,8 +146,10 @@ TEST(WebServer, PerGamePagesAndErrors) {
     EXPECT_TRUE(out.close);
     EXPECT_EQ(out.send.substr(0, out.send.find("\r\n")), c.statusLine) << c.request.substr(0, 40);
     std::string body = out.send.substr(out.send.find("\r\n\r\n") + 4);
-    if (!c.body.empty()) EXPECT_EQ(body, c.body);
-    else EXPECT_NE(body.find("<html>"), std::string::npos);
+    if (!c.body.empty())
+      EXPECT_EQ(body, c.body);
+    else
+      EXPECT_NE(body.find("<html>"), std::string::npos);
   }
   HttpExchange partial(pages, journal);
   EXPECT_EQ(partial.Receive("GET /adsystem/score_31.html HTTP/1.1\r\n").send, "") << "waits for the whole head";
@@ -156,9 +158,26 @@ TEST(WebServer, PerGamePagesAndErrors) {
 TEST(CommandLine, OptionsAndErrors) {
   ServiceOptions o;
   std::string error;
-  ASSERT_TRUE(ParseOptions({"--router-port", "7000", "--http-port", "-1", "--frontend", "127.0.0.1:0", "--frontend",
-                            "localhost:7005", "--router-value", "0x10", "--frontend-mode", "wrong-type", "--ack",
-                            "login=2,1", "--account", "alice:pw:a@b", "--page", "-3=f.ini", "--exit-after-uploads", "3"},
+  ASSERT_TRUE(ParseOptions({"--router-port",
+                            "7000",
+                            "--http-port",
+                            "-1",
+                            "--frontend",
+                            "127.0.0.1:0",
+                            "--frontend",
+                            "localhost:7005",
+                            "--router-value",
+                            "0x10",
+                            "--frontend-mode",
+                            "wrong-type",
+                            "--ack",
+                            "login=2,1",
+                            "--account",
+                            "alice:pw:a@b",
+                            "--page",
+                            "-3=f.ini",
+                            "--exit-after-uploads",
+                            "3"},
                            &o, &error))
       << error;
   EXPECT_EQ(o.ports.router, 7000);
@@ -177,9 +196,14 @@ TEST(CommandLine, OptionsAndErrors) {
   ASSERT_TRUE(ParseOptions({"--no-frontends"}, &none, &error));
   EXPECT_TRUE(none.script.frontEnds.empty());
 
-  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-           {"--router-port", "70000"}, {"--router-port"}, {"--frontend", "nohost"}, {"--ack", "logout=1"},
-           {"--ack", "login=1,x"}, {"--frontend-mode", "rude"}, {"--frontend", "a-very-long-host-name:1"}, {"--what"}}) {
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--router-port", "70000"},
+                                                                            {"--router-port"},
+                                                                            {"--frontend", "nohost"},
+                                                                            {"--ack", "logout=1"},
+                                                                            {"--ack", "login=1,x"},
+                                                                            {"--frontend-mode", "rude"},
+                                                                            {"--frontend", "a-very-long-host-name:1"},
+                                                                            {"--what"}}) {
     ServiceOptions o2;
     EXPECT_FALSE(ParseOptions(bad, &o2, &error)) << bad[0];
   }

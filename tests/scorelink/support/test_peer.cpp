@@ -72,7 +72,9 @@ TestPeer& TestPeer::Trickle(const std::string& bytes, DWORD ms) {
   return *this;
 }
 
-void TestPeer::Start() { thread_ = std::thread([this] { Run(); }); }
+void TestPeer::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
 
 bool TestPeer::WaitScriptDone(DWORD ms) { return WaitForSingleObject(done_, ms) == WAIT_OBJECT_0; }
 bool TestPeer::WaitAccepted(DWORD ms) { return WaitForSingleObject(accepted_, ms) == WAIT_OBJECT_0; }
@@ -124,7 +126,8 @@ bool TestPeer::Play(const Step& step, size_t& expected) {
       expected += step.count;
       return ReceiveUntil(expected);
     case Step::kSend:
-      return send(peer_, step.bytes.data(), static_cast<int>(step.bytes.size()), 0) == static_cast<int>(step.bytes.size());
+      return send(peer_, step.bytes.data(), static_cast<int>(step.bytes.size()), 0) ==
+             static_cast<int>(step.bytes.size());
     case Step::kPause:
       return WaitForSingleObject(stop_, step.ms) == WAIT_TIMEOUT;
     case Step::kClose:

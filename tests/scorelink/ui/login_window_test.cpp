@@ -134,8 +134,7 @@ TEST_F(LoginWindowTest, RegistrationChecksInOrderThenHandsTheFieldsToTheWorker) 
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     p.ShowRegistrationPanel();
     for (const Case& c : cases) {
-      SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " +
-                   ToGbk(c.email));
+      SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " + ToGbk(c.email));
       p.Type(kElementRegName, c.name);
       p.Type(kElementRegPwd, c.password);
       p.Type(kElementCRegPwd, c.confirmation);

@@ -30,9 +30,9 @@ class TypedLogin : public ::testing::Test {
     ASSERT_TRUE(service.Start({0, 0, -1}));
   }
   void WriteIni(int game) {
-    ini.reset(new ScopedFile(BesideExe("zqGameScore.ini"), "+RouterIP=127.0.0.1\r\n+RouterPort=" +
-                                                               std::to_string(service.RouterPort()) +
-                                                               "\r\n+GetDefaultIniFromInternet=0\r\n"));
+    ini.reset(new ScopedFile(BesideExe("zqGameScore.ini"),
+                             "+RouterIP=127.0.0.1\r\n+RouterPort=" + std::to_string(service.RouterPort()) +
+                                 "\r\n+GetDefaultIniFromInternet=0\r\n"));
     log.reset(new ScopedFile(BesideExe("zqGameScore_" + std::to_string(game) + ".log")));
   }
 

@@ -11,13 +11,13 @@ namespace {
 // Counts destructions and keeps the last formatted line, as a program's sink would write it.
 class RecordingSink : public KLogBase {
  public:
-  explicit RecordingSink(int *destroyed) : destroyed_(destroyed) {}
+  explicit RecordingSink(int* destroyed) : destroyed_(destroyed) {}
   ~RecordingSink() override { ++*destroyed_; }
-  void TraceV(int level, const char *format, va_list values) override {
+  void TraceV(int level, const char* format, va_list values) override {
     last_level = level;
     Format(format, values);
   }
-  void ErrorV(const char *format, va_list values) override {
+  void ErrorV(const char* format, va_list values) override {
     last_level = -1;
     Format(format, values);
   }
@@ -25,12 +25,12 @@ class RecordingSink : public KLogBase {
   std::string last_line;
 
  private:
-  void Format(const char *format, va_list values) {
+  void Format(const char* format, va_list values) {
     char line[256];
     std::vsnprintf(line, sizeof(line), format, values);
     last_line = line;
   }
-  int *destroyed_;
+  int* destroyed_;
 };
 
 class ServerApp : public KServerApplicationImplBase {
@@ -42,7 +42,7 @@ class ServerApp : public KServerApplicationImplBase {
 
 TEST(ApplicationTest, DestroysTheSinksItWasGivenEachOnce) {
   struct Case {
-    const char *name;
+    const char* name;
     bool trace, error, shared;
     int destroyed;
   } cases[] = {
@@ -52,12 +52,12 @@ TEST(ApplicationTest, DestroysTheSinksItWasGivenEachOnce) {
       {"both", true, true, false, 2},
       {"one object as both", true, true, true, 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     int destroyed = 0;
     {
       ServerApp app;
-      RecordingSink *trace = c.trace ? new RecordingSink(&destroyed) : nullptr;
-      RecordingSink *error = c.shared ? trace : c.error ? new RecordingSink(&destroyed) : nullptr;
+      RecordingSink* trace = c.trace ? new RecordingSink(&destroyed) : nullptr;
+      RecordingSink* error = c.shared ? trace : c.error ? new RecordingSink(&destroyed) : nullptr;
       app.SetTraceSink(trace);
       app.SetErrorSink(error);
       EXPECT_EQ(0, destroyed) << c.name;
@@ -69,7 +69,7 @@ TEST(ApplicationTest, DestroysTheSinksItWasGivenEachOnce) {
 TEST(ApplicationTest, ReplacingASinkDestroysTheOldOneUnlessTheOtherSlotHoldsIt) {
   int destroyed = 0;
   ServerApp app;
-  RecordingSink *first = new RecordingSink(&destroyed);
+  RecordingSink* first = new RecordingSink(&destroyed);
   app.SetTraceSink(first);
   app.SetErrorSink(first);
   app.SetTraceSink(new RecordingSink(&destroyed));
@@ -85,15 +85,15 @@ TEST(ApplicationTest, VariadicTraceAndErrorReachTheSinkFormatted) {
   ServerApp app;
   app.SetTraceSink(new RecordingSink(&destroyed));
   app.SetErrorSink(new RecordingSink(&destroyed));
-  KApplicationBase &seen_by_layer = app;
+  KApplicationBase& seen_by_layer = app;
 
   seen_by_layer.TraceSink()->Trace(8, "%s: socket %d", "Read", 42);
-  const RecordingSink *trace = static_cast<RecordingSink *>(seen_by_layer.TraceSink());
+  const RecordingSink* trace = static_cast<RecordingSink*>(seen_by_layer.TraceSink());
   EXPECT_EQ(8, trace->last_level);
   EXPECT_EQ("Read: socket 42", trace->last_line);
 
   seen_by_layer.ErrorSink()->Error("error %d on %s", 10054, "Write");
-  const RecordingSink *error = static_cast<RecordingSink *>(seen_by_layer.ErrorSink());
+  const RecordingSink* error = static_cast<RecordingSink*>(seen_by_layer.ErrorSink());
   EXPECT_EQ(-1, error->last_level);
   EXPECT_EQ("error 10054 on Write", error->last_line);
 }
@@ -113,7 +113,7 @@ TEST(ApplicationTest, StartsWinsockForItsLifetime) {
 
 TEST(ApplicationTest, DefaultHooksAnswerNotHandledAndTouchNothing) {
   ServerApp app;
-  KServerApplicationImplBase &server = app;
+  KServerApplicationImplBase& server = app;
   EXPECT_FALSE(server.IsRouterService());
   EXPECT_EQ(0u, server.GetMinPacketSize());
   EXPECT_EQ(0, server.Startup());
@@ -140,7 +140,7 @@ TEST(ApplicationTest, DefaultHooksAnswerNotHandledAndTouchNothing) {
   for (int answer : answers) EXPECT_EQ(0, answer);
 
   char text[] = "kept";
-  char *info = text;
+  char* info = text;
   unsigned long size = 99;
   EXPECT_EQ(0, server.GetBestServiceInfo(info, size));
   EXPECT_EQ(text, info);

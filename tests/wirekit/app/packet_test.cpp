@@ -30,7 +30,7 @@ TEST(PacketTest, CountStartsAtOneAndReleaseOnlyReportsIt) {
 TEST(PacketTest, PacketKeepsItsSessionAndFindsNothingByDefault) {
   Session first, second;
   KPacketImplBase packet(&first);
-  KSessionImplBase *seen = nullptr;
+  KSessionImplBase* seen = nullptr;
   packet.GetSession(seen);
   EXPECT_EQ(&first, seen);
   packet.SetSession(&second);
@@ -40,7 +40,7 @@ TEST(PacketTest, PacketKeepsItsSessionAndFindsNothingByDefault) {
   KSubPacketImplBase sub(3);
   EXPECT_EQ(0, packet.AddPacket(&sub, 3));
   EXPECT_EQ(0, packet.RemovePacket(3));
-  KSubPacketImplBase *found = &sub;
+  KSubPacketImplBase* found = &sub;
   EXPECT_EQ(0, packet.FindPacket(3, found));
   EXPECT_EQ(&sub, found);
 }
@@ -63,7 +63,7 @@ TEST(PacketTest, SessionDefaults) {
   EXPECT_EQ(4u, Session::LowestPacketLength());
   EXPECT_EQ(0u, session.GetMinPacketSize());
   KPacketImplBase packet(&session);
-  KPacketImplBase *held = &packet;
+  KPacketImplBase* held = &packet;
   EXPECT_EQ(0, session.GetPacket(held));
   EXPECT_EQ(&packet, held);
   EXPECT_EQ(0, session.SetPacket(&packet));

@@ -32,14 +32,14 @@ class HandleKeepingSession : public RecordingSession {
 unsigned short LocalPort(SOCKET socket) {
   sockaddr_in address = {};
   int length = sizeof(address);
-  getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
+  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
   return ntohs(address.sin_port);
 }
 
 bool IsConnected(SOCKET socket) {
   sockaddr_in address = {};
   int length = sizeof(address);
-  return getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  return getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
 }
 
 // Acceptors and connection objects made here are closed and their completions drained before
@@ -47,14 +47,14 @@ bool IsConnected(SOCKET socket) {
 class AcceptSocketTest : public AsyncTest {
  protected:
   template <typename Acceptor>
-  Acceptor &NewAcceptor() {
+  Acceptor& NewAcceptor() {
     acceptors_.emplace_back(new Acceptor(&session_));
-    return static_cast<Acceptor &>(*acceptors_.back());
+    return static_cast<Acceptor&>(*acceptors_.back());
   }
-  KAsyncReadWriteSocketBaseEx &NewReusable() {
-    reusables_.emplace_back(new KAsyncReadWriteSocketBaseEx(&session_, Socket::kDefaultBufferSize,
-                                                            Socket::kDefaultBufferSize,
-                                                            Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionTransmit));
+  KAsyncReadWriteSocketBaseEx& NewReusable() {
+    reusables_.emplace_back(
+        new KAsyncReadWriteSocketBaseEx(&session_, Socket::kDefaultBufferSize, Socket::kDefaultBufferSize,
+                                        Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionTransmit));
     return *reusables_.back();
   }
   // A raw client of the acceptor, closed by TearDown.
@@ -62,18 +62,18 @@ class AcceptSocketTest : public AsyncTest {
     SOCKET client = ConnectToLoopback(port);
     EXPECT_NE(INVALID_SOCKET, client);
     DWORD timeout = 3000;
-    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof(timeout));
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
     peers_.push_back(client);
     return client;
   }
-  const Delivery Next(size_t &seen) {
+  const Delivery Next(size_t& seen) {
     EXPECT_TRUE(session_.WaitFor(++seen));
     const std::vector<Delivery> all = session_.Deliveries();
     return all.size() >= seen ? all[seen - 1] : Delivery{Handler::Bare, nullptr, 0, nullptr, 0, 0, -1};
   }
   void TearDown() override {
-    for (auto &reusable : reusables_) reusable->Close();
-    for (auto &acceptor : acceptors_) acceptor->Close();
+    for (auto& reusable : reusables_) reusable->Close();
+    for (auto& acceptor : acceptors_) acceptor->Close();
     AsyncTest::TearDown();
   }
 
@@ -83,13 +83,13 @@ class AcceptSocketTest : public AsyncTest {
 
 TEST_F(AcceptSocketTest, CreateListensOnThePortAndCloseShutsOnceWithItsTraceLines) {
   const unsigned short port = ClosedLoopbackPort();
-  KAsyncAcceptSocketBase &listening = NewAcceptor<KAsyncAcceptSocketBase>();
+  KAsyncAcceptSocketBase& listening = NewAcceptor<KAsyncAcceptSocketBase>();
   ASSERT_EQ(1, listening.Create(port, &session_));
   EXPECT_EQ(port, listening.GetPort());
   EXPECT_EQ(1, session_.associations);
 
   // A second acceptor on the same port gets as far as bind and keeps its handle.
-  KAsyncAcceptSocketBase &second = NewAcceptor<KAsyncAcceptSocketBase>();
+  KAsyncAcceptSocketBase& second = NewAcceptor<KAsyncAcceptSocketBase>();
   EXPECT_EQ(0, second.Create(port, &session_));
   const SOCKET kept = second.GetSocket();
   EXPECT_TRUE(IsOpenSocket(kept));
@@ -105,7 +105,7 @@ TEST_F(AcceptSocketTest, CreateListensOnThePortAndCloseShutsOnceWithItsTraceLine
   EXPECT_FALSE(IsOpenSocket(kept));
   EXPECT_EQ(INVALID_SOCKET, static_cast<SOCKET>(second.GetSocket()));
   EXPECT_EQ(1, second.Close());
-  KAsyncAcceptSocketBase &idle = NewAcceptor<KAsyncAcceptSocketBase>();
+  KAsyncAcceptSocketBase& idle = NewAcceptor<KAsyncAcceptSocketBase>();
   EXPECT_EQ(1, idle.Close());
 
   traces = application_.Traces().Lines();
@@ -118,16 +118,16 @@ TEST_F(AcceptSocketTest, CreateListensOnThePortAndCloseShutsOnceWithItsTraceLine
 TEST_F(AcceptSocketTest, AcceptDeliversTheNewHandleWithFirstDataAndAddressFromTheRightPlace) {
   struct Case {
     bool data_available;
-    const char *first_data;
+    const char* first_data;
   } cases[] = {{false, ""}, {true, "hello"}};
-  KAsyncAcceptSocketBase &acceptor = NewAcceptor<KAsyncAcceptSocketBase>();
+  KAsyncAcceptSocketBase& acceptor = NewAcceptor<KAsyncAcceptSocketBase>();
   ASSERT_EQ(1, acceptor.Create(0, &session_));
   const unsigned short port = LocalPort(acceptor.GetSocket());
   size_t seen = 0;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.data_available);
     acceptor.SetDataAvailableConnectingFlags(c.data_available);
-    std::memset(static_cast<char *>(acceptor.GetBuffer()), '.', 16);
+    std::memset(static_cast<char*>(acceptor.GetBuffer()), '.', 16);
     ASSERT_EQ(1, host_.Issued(acceptor.Accept(&session_)));
     SOCKET client = Client(port);
     const int length = static_cast<int>(std::strlen(c.first_data));
@@ -137,34 +137,35 @@ TEST_F(AcceptSocketTest, AcceptDeliversTheNewHandleWithFirstDataAndAddressFromTh
 
     const Delivery got = Next(seen);
     ASSERT_EQ(Handler::Accept, got.handler);
-    EXPECT_EQ(static_cast<const void *>(&acceptor), got.key);
+    EXPECT_EQ(static_cast<const void*>(&acceptor), got.key);
     EXPECT_EQ(static_cast<DWORD>(length), got.bytes);
-    EXPECT_EQ(c.first_data, Text(static_cast<char *>(acceptor.GetBuffer()), length));
-    const SOCKET accepted = const_cast<KAsyncAcceptResultImpl *>(static_cast<const KAsyncAcceptResultImpl *>(got.result))->ClientSocket();
+    EXPECT_EQ(c.first_data, Text(static_cast<char*>(acceptor.GetBuffer()), length));
+    const SOCKET accepted =
+        const_cast<KAsyncAcceptResultImpl*>(static_cast<const KAsyncAcceptResultImpl*>(got.result))->ClientSocket();
     EXPECT_TRUE(IsOpenSocket(accepted));
 
     KAddressInfo peer;
     ASSERT_EQ(1, acceptor.ParseAddress(peer));
     EXPECT_EQ(LocalPort(client), peer.Port());
-    EXPECT_STREQ("127.0.0.1", static_cast<const char *>(peer));
+    EXPECT_STREQ("127.0.0.1", static_cast<const char*>(peer));
     closesocket(accepted);
   }
 }
 
 TEST_F(AcceptSocketTest, ReusableAcceptorTakesNoBareHandles) {
   HandleKeepingSession keeping(host_, &application_);
-  KAsyncAcceptSocketBaseEx &acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
+  KAsyncAcceptSocketBaseEx& acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
   ASSERT_EQ(1, acceptor.Create(0, &session_));
   SOCKET bare = keeping.CreateSocket(AF_INET, SOCK_STREAM);
 
   EXPECT_EQ(0, acceptor.Accept(bare, &session_));
-  EXPECT_EQ(0, acceptor.Accept(static_cast<KAsyncSessionBase *>(&keeping)));
+  EXPECT_EQ(0, acceptor.Accept(static_cast<KAsyncSessionBase*>(&keeping)));
   ASSERT_EQ(2u, keeping.made_.size());
   EXPECT_FALSE(IsOpenSocket(keeping.made_[1])) << "the handle made for the refused accept is closed";
 
   // A waiting client is taken by the next accept that is posted, so none was posted before.
   Client(LocalPort(acceptor.GetSocket()));
-  KAsyncReadWriteSocketBaseEx &reusable = NewReusable();
+  KAsyncReadWriteSocketBaseEx& reusable = NewReusable();
   reusable.SetSocket(session_.CreateSocket(AF_INET, SOCK_STREAM));
   ASSERT_EQ(1, host_.Issued(acceptor.Accept(&reusable)));
   size_t seen = 0;
@@ -175,10 +176,10 @@ TEST_F(AcceptSocketTest, ReusableAcceptorTakesNoBareHandles) {
 
 // Accept, first exchange, disconnect for reuse; then the same object takes the next client.
 TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundAfterRound) {
-  KAsyncAcceptSocketBaseEx &acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
+  KAsyncAcceptSocketBaseEx& acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
   ASSERT_EQ(1, acceptor.Create(0, &session_));
   const unsigned short port = LocalPort(acceptor.GetSocket());
-  KAsyncReadWriteSocketBaseEx &reusable = NewReusable();
+  KAsyncReadWriteSocketBaseEx& reusable = NewReusable();
   reusable.SetSocket(session_.CreateSocket(AF_INET, SOCK_STREAM));
   const SOCKET handle = reusable.GetSocket();
   size_t seen = 0;
@@ -188,8 +189,8 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
     SOCKET client = Client(port);
     Delivery got = Next(seen);
     ASSERT_EQ(Handler::AcceptEx, got.handler);
-    const auto *accepted = static_cast<const KAsyncAcceptResultImplEx *>(got.result);
-    EXPECT_EQ(static_cast<KAsyncReadWriteSocketBase *>(&reusable), accepted->GetClientSocket());
+    const auto* accepted = static_cast<const KAsyncAcceptResultImplEx*>(got.result);
+    EXPECT_EQ(static_cast<KAsyncReadWriteSocketBase*>(&reusable), accepted->GetClientSocket());
     EXPECT_EQ(&acceptor, accepted->GetAcceptor());
     EXPECT_EQ(1, got.ok);
 
@@ -208,8 +209,8 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
     got = Next(seen);
     ASSERT_EQ(Handler::Read, got.handler);
     ASSERT_EQ(ping.size(), got.bytes);
-    EXPECT_EQ(static_cast<const void *>(&reusable), got.key);
-    WSABUF echo = {got.bytes, static_cast<char *>(reusable.GetBufferToRead())};
+    EXPECT_EQ(static_cast<const void*>(&reusable), got.key);
+    WSABUF echo = {got.bytes, static_cast<char*>(reusable.GetBufferToRead())};
     ASSERT_EQ(1, host_.Issued(reusable.Send(&echo, 1)));
     EXPECT_EQ(Handler::Write, Next(seen).handler);
     EXPECT_EQ(ping, ReceiveExactly(client, ping.size()));
@@ -217,7 +218,9 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
     ASSERT_EQ(1, host_.Issued(reusable.Disconnect(&acceptor)));
     got = Next(seen);
     ASSERT_EQ(Handler::Disconnect, got.handler);
-    EXPECT_EQ(&acceptor, const_cast<KAsyncDisconnectResultImpl *>(static_cast<const KAsyncDisconnectResultImpl *>(got.result))->GetAcceptor());
+    EXPECT_EQ(&acceptor,
+              const_cast<KAsyncDisconnectResultImpl*>(static_cast<const KAsyncDisconnectResultImpl*>(got.result))
+                  ->GetAcceptor());
     EXPECT_EQ(handle, static_cast<SOCKET>(reusable.GetSocket())) << "the same handle serves every round";
   }
 }

@@ -18,19 +18,19 @@ using Socket = KAsyncReadWriteSocketBase;
 
 class ReadWriteSocketTest : public AsyncTest {};
 
-std::string Format(const char *format, const char *address, int port) {
+std::string Format(const char* format, const char* address, int port) {
   char text[256];
   std::snprintf(text, sizeof(text), format, address, port);
   return text;
 }
 
-char *Data(KBufferImpl &buffer) { return static_cast<char *>(buffer); }
-DWORD Length(KBufferImpl &buffer) { return static_cast<unsigned int>(buffer); }
+char* Data(KBufferImpl& buffer) { return static_cast<char*>(buffer); }
+DWORD Length(KBufferImpl& buffer) { return static_cast<unsigned int>(buffer); }
 
 SOCKET Unconnected() { return WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED); }
 
 TEST_F(ReadWriteSocketTest, ReadCompletionReachesHandleReadWithItsBytesAndTheSocketAsKey) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   SOCKET peer = Connect(socket);
   ASSERT_EQ(1, host_.Issued(socket.Read()));
   ASSERT_EQ(5, send(peer, "hello", 5, 0));
@@ -39,7 +39,7 @@ TEST_F(ReadWriteSocketTest, ReadCompletionReachesHandleReadWithItsBytesAndTheSoc
   const Delivery got = session_.Deliveries()[0];
   EXPECT_EQ(Handler::Read, got.handler);
   EXPECT_EQ(5u, got.bytes);
-  EXPECT_EQ(static_cast<const void *>(&socket), got.key);
+  EXPECT_EQ(static_cast<const void*>(&socket), got.key);
   EXPECT_EQ(1, got.ok);
   EXPECT_EQ("hello", Text(Data(socket.GetBufferToRead()), 5));
   EXPECT_EQ(1u, socket.GetReadOperations());
@@ -58,9 +58,9 @@ TEST_F(ReadWriteSocketTest, ReadOffersTheWholeBufferOrTheRestBehindTheBytesHeld)
       {0, 3, 0},  // no expectation: the whole buffer, whatever is held
       {9, 3, 3},  // an expectation: behind the bytes held
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.to_read);
-    OpenSocket &socket = NewSocket();
+    OpenSocket& socket = NewSocket();
     SOCKET peer = Connect(socket);
     const size_t before = session_.Deliveries().size();
     socket.GetBytesToRead() = c.to_read;
@@ -74,7 +74,7 @@ TEST_F(ReadWriteSocketTest, ReadOffersTheWholeBufferOrTheRestBehindTheBytesHeld)
 }
 
 TEST_F(ReadWriteSocketTest, ReadIsRefusedWhenTheBytesHeldLieBeyondTheBuffer) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   Connect(socket);
   socket.GetBytesToRead() = 1;
   socket.SetBytesRead(Length(socket.GetBufferToRead()) + 1);
@@ -83,11 +83,11 @@ TEST_F(ReadWriteSocketTest, ReadIsRefusedWhenTheBytesHeldLieBeyondTheBuffer) {
 }
 
 TEST_F(ReadWriteSocketTest, FailedCompletionStillReachesHandleReadWithKeyAndError) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   SOCKET peer = Connect(socket);
   ASSERT_EQ(1, host_.Issued(socket.Read()));
   linger reset = {1, 0};
-  setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&reset), sizeof(reset));
+  setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset));
   closesocket(peer);
   peers_.clear();
 
@@ -97,7 +97,7 @@ TEST_F(ReadWriteSocketTest, FailedCompletionStillReachesHandleReadWithKeyAndErro
   EXPECT_EQ(0, got.ok);
   EXPECT_EQ(0u, got.bytes);
   EXPECT_NE(0u, got.error);
-  EXPECT_EQ(static_cast<const void *>(&socket), got.key);
+  EXPECT_EQ(static_cast<const void*>(&socket), got.key);
 }
 
 TEST_F(ReadWriteSocketTest, PolyPacketsFlagFollowsTheBufferCountOfTheResultCarryingTheWrite) {
@@ -106,7 +106,7 @@ TEST_F(ReadWriteSocketTest, PolyPacketsFlagFollowsTheBufferCountOfTheResultCarry
   KAsyncWriteResultImplEx caller(&session_);
   struct Case {
     DWORD count;
-    KAsyncWriteResultImplEx *result;
+    KAsyncWriteResultImplEx* result;
     Handler handler;
     int poly;
   } cases[] = {
@@ -114,10 +114,10 @@ TEST_F(ReadWriteSocketTest, PolyPacketsFlagFollowsTheBufferCountOfTheResultCarry
       {2, nullptr, Handler::Write, 1},
       {2, &caller, Handler::WriteEx, 1},
   };
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   Connect(socket);
   size_t seen = 0;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     const int issued = c.result != nullptr ? socket.Send(buffers, c.count, c.result) : socket.Send(buffers, c.count);
     ASSERT_EQ(1, host_.Issued(issued));
@@ -126,13 +126,13 @@ TEST_F(ReadWriteSocketTest, PolyPacketsFlagFollowsTheBufferCountOfTheResultCarry
     EXPECT_EQ(c.handler, got.handler);
     EXPECT_EQ(c.poly, got.poly);
     if (c.result != nullptr) {
-      EXPECT_EQ(static_cast<KAsyncResultImpl *>(c.result), got.result);
+      EXPECT_EQ(static_cast<KAsyncResultImpl*>(c.result), got.result);
     }
   }
 }
 
 TEST_F(ReadWriteSocketTest, SendWithNothingToSendIssuesNothing) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   Connect(socket);
   socket.GetBuffersCount() = 2;
   EXPECT_EQ(1, socket.Send());
@@ -146,7 +146,7 @@ TEST_F(ReadWriteSocketTest, SendWithNothingToSendIssuesNothing) {
 }
 
 TEST_F(ReadWriteSocketTest, FailedWriteCountsTheRequestAndWritesItsErrorLine) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   ASSERT_EQ(1, socket.Create(Unconnected(), &session_));
   char data[] = "xyz";
   WSABUF buffer = {3, data};
@@ -173,9 +173,9 @@ TEST_F(ReadWriteSocketTest, OnReadingBooksTheBytesAndReturnsWhereTheyStart) {
       {10, 2, 3, 2, 5, 7},  // an expectation shrinks
       {5, 0, 8, 0, 8, 0},   // more than expected stops the expectation at 0
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.transferred);
-    OpenSocket &socket = NewSocket();
+    OpenSocket& socket = NewSocket();
     socket.GetBytesToRead() = c.to_read;
     socket.SetBytesRead(c.bytes_read);
     const long before = static_cast<long>(std::time(nullptr));
@@ -195,15 +195,15 @@ TEST_F(ReadWriteSocketTest, OnWritingOfTheSendBufferKeepsOnlyTheUnsentBytes) {
   struct Case {
     DWORD written;
     DWORD to_send_after;
-    const char *buffer_after;
+    const char* buffer_after;
   } cases[] = {
       {4, 6, "456789"},
       {10, 0, "0123456789"},  // all written: the buffer is left alone
       {15, 0, "0123456789"},  // more than was to send stops at 0
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    OpenSocket &socket = NewSocket();
+    OpenSocket& socket = NewSocket();
     socket.GetBufferToSend().Copy("0123456789", 10);
     socket.GetBytesToSend() = 10;
     const long before = static_cast<long>(std::time(nullptr));
@@ -223,16 +223,16 @@ TEST_F(ReadWriteSocketTest, OnWritingOfAGatherListTrimsItToTheUnsentBytes) {
   struct Case {
     DWORD written;
     DWORD count_after;
-    const char *first_after;  // text of the first entry left
+    const char* first_after;  // text of the first entry left
   } cases[] = {
       {150, 2, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbBBBBB"},
       {300, 0, nullptr},
       {50, 3, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaA"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     std::string storage[3] = {std::string(99, 'a') + "A", std::string(95, 'b') + "BBBBB", std::string(100, 'c')};
-    OpenSocket &socket = NewSocket();
+    OpenSocket& socket = NewSocket();
     for (int i = 0; i < 3; ++i) socket.send_list_[i] = {100, &storage[i][0]};
     socket.GetBuffersCount() = 3;
     socket.GetBytesToSend() = 300;
@@ -249,7 +249,7 @@ TEST_F(ReadWriteSocketTest, OnWritingOfAGatherListTrimsItToTheUnsentBytes) {
 }
 
 TEST_F(ReadWriteSocketTest, CloseOfASocketWithoutHandleWritesItsLineAndResetsNothing) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   socket.GetBytesToRead() = 5;
   socket.GetBytesToSend() = 6;
   socket.GetReadOperations() = 2;
@@ -266,15 +266,15 @@ TEST_F(ReadWriteSocketTest, CloseOfASocketWithoutHandleWritesItsLineAndResetsNot
 // lines must reach the operations that the sink's owner sees.
 class VariadicSink : public KLogBase {
  public:
-  void TraceV(int, const char *, va_list) override { ++bypassed; }
-  void ErrorV(const char *, va_list) override { ++bypassed; }
-  void Trace(int level, const char *format, ...) override { Keep(level, format); }
-  void Error(const char *format, ...) override { Keep(0, format); }
+  void TraceV(int, const char*, va_list) override { ++bypassed; }
+  void ErrorV(const char*, va_list) override { ++bypassed; }
+  void Trace(int level, const char* format, ...) override { Keep(level, format); }
+  void Error(const char* format, ...) override { Keep(0, format); }
   std::vector<std::string> formats;
   int bypassed = 0;
 
  private:
-  void Keep(int level, const char *format) { formats.push_back(std::to_string(level) + " " + format); }
+  void Keep(int level, const char* format) { formats.push_back(std::to_string(level) + " " + format); }
 };
 
 class VariadicApplication : public KApplicationBase {
@@ -283,8 +283,8 @@ class VariadicApplication : public KApplicationBase {
     SetTraceSink(traces = new VariadicSink);
     SetErrorSink(errors = new VariadicSink);
   }
-  VariadicSink *traces;
-  VariadicSink *errors;
+  VariadicSink* traces;
+  VariadicSink* errors;
 };
 
 TEST_F(ReadWriteSocketTest, LinesGoThroughTheSinksVariadicTraceAndError) {
@@ -304,7 +304,7 @@ TEST_F(ReadWriteSocketTest, LinesGoThroughTheSinksVariadicTraceAndError) {
 }
 
 TEST_F(ReadWriteSocketTest, CloseResetsTheConnectionAndTheCountsButKeepsTheListAndAddress) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   SOCKET peer = Connect(socket);
   const unsigned int port = socket.GetAddressInfo().Port();
   socket.GetBufferToSend().Copy("abc", 3);
@@ -331,7 +331,7 @@ TEST_F(ReadWriteSocketTest, CloseResetsTheConnectionAndTheCountsButKeepsTheListA
 
 TEST_F(ReadWriteSocketTest, CreateAssociatesTheHandleAndTheStyleBitMakesItAssociateOnly) {
   struct Case {
-    const char *name;
+    const char* name;
     unsigned long style;
     DWORD options;
     bool association_fails;
@@ -342,11 +342,11 @@ TEST_F(ReadWriteSocketTest, CreateAssociatesTheHandleAndTheStyleBitMakesItAssoci
       {"style 0x1000, association fails", 0x1000, Socket::kOptionRead, true, 1},
       {"style 0x1000 skips the entry point", 0x1000, Socket::kOptionTransmit, false, 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     session_.fail_association = c.association_fails;
     const int associations = session_.associations;
-    OpenSocket &socket = NewSocket(c.options);
+    OpenSocket& socket = NewSocket(c.options);
     socket.SetStyle(c.style);
     SOCKET handle = Unconnected();
     EXPECT_EQ(c.expected, socket.Create(handle, &session_));
@@ -358,11 +358,11 @@ TEST_F(ReadWriteSocketTest, CreateAssociatesTheHandleAndTheStyleBitMakesItAssoci
 }
 
 TEST_F(ReadWriteSocketTest, CreateWithTheTransmitOptionLoadsTheEntryPointOrFails) {
-  OpenSocket &loaded = NewSocket(Socket::kOptionTransmit);
+  OpenSocket& loaded = NewSocket(Socket::kOptionTransmit);
   EXPECT_EQ(1, loaded.Create(Unconnected(), &session_));
   EXPECT_NE(nullptr, loaded.transmit_file_);
 
-  OpenSocket &closed = NewSocket(Socket::kOptionTransmit);
+  OpenSocket& closed = NewSocket(Socket::kOptionTransmit);
   const int associations = session_.associations;
   EXPECT_EQ(0, closed.Create(INVALID_SOCKET, &session_));
   EXPECT_EQ(associations, session_.associations);
@@ -378,36 +378,36 @@ TEST_F(ReadWriteSocketTest, ForceToCloseArrivesAsAZeroByteCompletionOfTheSocket)
       {0, Handler::Bare},
   };
   size_t seen = 0;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    OpenSocket &socket = NewSocket(c.options);
+    OpenSocket& socket = NewSocket(c.options);
     ASSERT_EQ(1, host_.Issued(socket.ForceToClose(host_.Port())));
     ASSERT_TRUE(session_.WaitFor(++seen));
     const Delivery got = session_.Deliveries().back();
     EXPECT_EQ(c.handler, got.handler);
     EXPECT_EQ(0u, got.bytes);
-    EXPECT_EQ(static_cast<const void *>(&socket), got.key);
+    EXPECT_EQ(static_cast<const void*>(&socket), got.key);
   }
 }
 
 TEST_F(ReadWriteSocketTest, LateCompletionsOfClosedSocketsAreDrainedBeforeTheSocketsGo) {
   char data[64] = {0};
   for (int i = 0; i < 4; ++i) {
-    OpenSocket &socket = NewSocket();
+    OpenSocket& socket = NewSocket();
     Connect(socket);
     ASSERT_EQ(1, host_.Issued(socket.Read()));
     WSABUF buffer = {sizeof(data), data};
     ASSERT_EQ(1, host_.Issued(socket.Send(&buffer, 1)));
   }
-  for (auto &socket : sockets_) socket->Close();
+  for (auto& socket : sockets_) socket->Close();
   ASSERT_TRUE(host_.Drain(3000));
 
   const std::vector<Delivery> deliveries = session_.Deliveries();
   ASSERT_EQ(8u, deliveries.size());
   int failed_reads = 0;
-  for (const Delivery &got : deliveries) {
+  for (const Delivery& got : deliveries) {
     bool known = false;
-    for (auto &socket : sockets_) known = known || got.key == static_cast<const void *>(socket.get());
+    for (auto& socket : sockets_) known = known || got.key == static_cast<const void*>(socket.get());
     EXPECT_TRUE(known);
     if (got.handler == Handler::Read && got.ok == 0) ++failed_reads;
   }
@@ -415,28 +415,28 @@ TEST_F(ReadWriteSocketTest, LateCompletionsOfClosedSocketsAreDrainedBeforeTheSoc
 }
 
 TEST_F(ReadWriteSocketTest, ReuseAndDisconnectAreRefusedWithoutWhatTheyNeed) {
-  OpenSocket &plain = NewSocket();
+  OpenSocket& plain = NewSocket();
   Connect(plain);
   EXPECT_EQ(0, plain.ReuseSocket());
 
   KAsyncReadWriteSocketBaseEx reusable(&session_);
   EXPECT_EQ(0, reusable.Disconnect(nullptr)) << "no TransmitFile entry point was loaded";
-  EXPECT_EQ(static_cast<KAsyncReadWriteSocketBase *>(&reusable), reusable.GetAcceptResult()->GetClientSocket());
+  EXPECT_EQ(static_cast<KAsyncReadWriteSocketBase*>(&reusable), reusable.GetAcceptResult()->GetClientSocket());
 }
 
 TEST_F(ReadWriteSocketTest, ReuseSocketCompletesAsAZeroByteTransmission) {
-  OpenSocket &socket = NewSocket(Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionTransmit);
+  OpenSocket& socket = NewSocket(Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionTransmit);
   Connect(socket);
   ASSERT_EQ(1, host_.Issued(socket.ReuseSocket()));
   ASSERT_TRUE(session_.WaitFor(1));
   const Delivery got = session_.Deliveries()[0];
   EXPECT_EQ(Handler::Transmit, got.handler);
   EXPECT_EQ(0u, got.bytes);
-  EXPECT_EQ(static_cast<const void *>(&socket), got.key);
+  EXPECT_EQ(static_cast<const void*>(&socket), got.key);
 }
 
 TEST_F(ReadWriteSocketTest, LastIoTimeIsTheLaterOfReadingAndWriting) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   socket.time_last_reading_ = 100;
   socket.time_last_writing_ = 200;
   socket.time_last_transmitting_ = 900;
@@ -446,9 +446,9 @@ TEST_F(ReadWriteSocketTest, LastIoTimeIsTheLaterOfReadingAndWriting) {
 }
 
 TEST_F(ReadWriteSocketTest, ThrowingSinksNeverEscapeAndNeverTurnFailureIntoSuccess) {
-  OpenSocket &socket = NewSocket();
+  OpenSocket& socket = NewSocket();
   Connect(socket);
-  OpenSocket &unconnected = NewSocket();
+  OpenSocket& unconnected = NewSocket();
   ASSERT_EQ(1, unconnected.Create(Unconnected(), &session_));
   application_.Traces().SetThrowing(true);
   application_.Errors().SetThrowing(true);

@@ -24,9 +24,9 @@ enum class Handler { Read, Write, WriteEx, Accept, AcceptEx, Transmit, TransmitE
 
 struct Delivery {
   Handler handler;
-  const KAsyncResultImpl *result;  // null for a bare packet
+  const KAsyncResultImpl* result;  // null for a bare packet
   DWORD bytes;
-  const void *key;
+  const void* key;
   int ok;
   DWORD error;
   int poly;  // IsPolyPackets() of write results, else -1
@@ -34,18 +34,18 @@ struct Delivery {
 
 class RecordingSession : public wirekit_host::HostSession {
  public:
-  RecordingSession(wirekit_host::CompletionHost &host, KApplicationBase *application);
+  RecordingSession(wirekit_host::CompletionHost& host, KApplicationBase* application);
 
-  int HandleRead(KAsyncReadResultImpl &result) override;
-  int HandleWrite(KAsyncWriteResultImplEx &result) override;
-  int HandleWrite(KAsyncWriteResultImpl &result) override;
-  int HandleAccept(KAsyncAcceptResultImplEx &result) override;
-  int HandleAccept(KAsyncAcceptResultImpl &result) override;
-  int HandleTransmitFile(KAsyncTransmitFileResultImplEx &result) override;
-  int HandleTransmitFile(KAsyncTransmitFileResultImpl &result) override;
-  int HandleAutoPush(KAutoPushResultImpl &result) override;
-  int HandleDisconnect(KAsyncDisconnectResultImpl &result) override;
-  int AssociateSocket(SOCKET socket, const void *key) override;
+  int HandleRead(KAsyncReadResultImpl& result) override;
+  int HandleWrite(KAsyncWriteResultImplEx& result) override;
+  int HandleWrite(KAsyncWriteResultImpl& result) override;
+  int HandleAccept(KAsyncAcceptResultImplEx& result) override;
+  int HandleAccept(KAsyncAcceptResultImpl& result) override;
+  int HandleTransmitFile(KAsyncTransmitFileResultImplEx& result) override;
+  int HandleTransmitFile(KAsyncTransmitFileResultImpl& result) override;
+  int HandleAutoPush(KAutoPushResultImpl& result) override;
+  int HandleDisconnect(KAsyncDisconnectResultImpl& result) override;
+  int AssociateSocket(SOCKET socket, const void* key) override;
 
   void RecordBare(DWORD bytes, ULONG_PTR key);
   // Waits until at least count deliveries arrived; false after milliseconds.
@@ -56,8 +56,8 @@ class RecordingSession : public wirekit_host::HostSession {
   int associations = 0;
 
  private:
-  int Record(Handler handler, KAsyncResultImpl &result, int poly = -1);
-  void Add(const Delivery &delivery);
+  int Record(Handler handler, KAsyncResultImpl& result, int poly = -1);
+  void Add(const Delivery& delivery);
 
   std::mutex lock_;
   std::condition_variable arrived_;
@@ -82,9 +82,10 @@ class AsyncTest : public ::testing::Test {
   AsyncTest();
   void TearDown() override;
 
-  OpenSocket &NewSocket(DWORD options = KAsyncReadWriteSocketBase::kOptionRead | KAsyncReadWriteSocketBase::kOptionWrite);
+  OpenSocket& NewSocket(DWORD options = KAsyncReadWriteSocketBase::kOptionRead |
+                                        KAsyncReadWriteSocketBase::kOptionWrite);
   // A connected pair: the socket adopts the accepted end; the raw peer end is returned.
-  SOCKET Connect(OpenSocket &socket);
+  SOCKET Connect(OpenSocket& socket);
   // Closes every socket, waits for their completions and stops the workers.
   void DrainAndStop();
 
@@ -98,6 +99,6 @@ class AsyncTest : public ::testing::Test {
   unsigned short port_ = 0;
 };
 
-std::string Text(const char *data, size_t length);
+std::string Text(const char* data, size_t length);
 
 }  // namespace wirekit_test

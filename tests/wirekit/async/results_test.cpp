@@ -13,8 +13,8 @@ namespace wirekit_test {
 namespace {
 
 struct CompleteCase {
-  const char *name;
-  std::function<KAsyncResultImpl *(KAsyncSessionBase *)> make;
+  const char* name;
+  std::function<KAsyncResultImpl*(KAsyncSessionBase*)> make;
   Handler handler;
 };
 
@@ -22,19 +22,19 @@ class ResultsTest : public AsyncTest {};
 
 TEST_F(ResultsTest, CompleteStoresTheOutcomeAndCallsTheHandlerOfItsOwnClass) {
   const CompleteCase cases[] = {
-      {"read", [](KAsyncSessionBase *s) { return new KAsyncReadResultImpl(s); }, Handler::Read},
-      {"write", [](KAsyncSessionBase *s) { return new KAsyncWriteResultImpl(s); }, Handler::Write},
-      {"write ex", [](KAsyncSessionBase *s) { return new KAsyncWriteResultImplEx(s); }, Handler::WriteEx},
-      {"auto push", [](KAsyncSessionBase *s) { return new KAutoPushResultImpl(s); }, Handler::AutoPush},
-      {"accept", [](KAsyncSessionBase *s) { return new KAsyncAcceptResultImpl(s); }, Handler::Accept},
-      {"accept ex", [](KAsyncSessionBase *s) { return new KAsyncAcceptResultImplEx(s); }, Handler::AcceptEx},
-      {"transmit", [](KAsyncSessionBase *s) { return new KAsyncTransmitFileResultImpl(s); }, Handler::Transmit},
-      {"transmit ex", [](KAsyncSessionBase *s) { return new KAsyncTransmitFileResultImplEx(s); }, Handler::TransmitEx},
-      {"disconnect", [](KAsyncSessionBase *s) { return new KAsyncDisconnectResultImpl(s); }, Handler::Disconnect},
+      {"read", [](KAsyncSessionBase* s) { return new KAsyncReadResultImpl(s); }, Handler::Read},
+      {"write", [](KAsyncSessionBase* s) { return new KAsyncWriteResultImpl(s); }, Handler::Write},
+      {"write ex", [](KAsyncSessionBase* s) { return new KAsyncWriteResultImplEx(s); }, Handler::WriteEx},
+      {"auto push", [](KAsyncSessionBase* s) { return new KAutoPushResultImpl(s); }, Handler::AutoPush},
+      {"accept", [](KAsyncSessionBase* s) { return new KAsyncAcceptResultImpl(s); }, Handler::Accept},
+      {"accept ex", [](KAsyncSessionBase* s) { return new KAsyncAcceptResultImplEx(s); }, Handler::AcceptEx},
+      {"transmit", [](KAsyncSessionBase* s) { return new KAsyncTransmitFileResultImpl(s); }, Handler::Transmit},
+      {"transmit ex", [](KAsyncSessionBase* s) { return new KAsyncTransmitFileResultImplEx(s); }, Handler::TransmitEx},
+      {"disconnect", [](KAsyncSessionBase* s) { return new KAsyncDisconnectResultImpl(s); }, Handler::Disconnect},
   };
   const char marker = 0;
   size_t seen = 0;
-  for (const CompleteCase &c : cases) {
+  for (const CompleteCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<KAsyncResultImpl> result(c.make(&session_));
     EXPECT_EQ(0u, result->error);
@@ -43,7 +43,7 @@ TEST_F(ResultsTest, CompleteStoresTheOutcomeAndCallsTheHandlerOfItsOwnClass) {
     result->Complete(7, &marker, 0, ERROR_NETNAME_DELETED);
     const std::vector<Delivery> deliveries = session_.Deliveries();
     ASSERT_EQ(++seen, deliveries.size());
-    const Delivery &got = deliveries.back();
+    const Delivery& got = deliveries.back();
     EXPECT_EQ(c.handler, got.handler);
     EXPECT_EQ(result.get(), got.result);
     EXPECT_EQ(7u, got.bytes);
@@ -57,7 +57,7 @@ TEST_F(ResultsTest, SessionsThatDoNotHandleAcceptExOrDisconnectGetZero) {
   wirekit_host::HostSession plain(host_, &application_);
   KAsyncAcceptResultImplEx accepted(&plain);
   KAsyncDisconnectResultImpl disconnected(&plain);
-  KAsyncSessionBase &base = plain;
+  KAsyncSessionBase& base = plain;
   EXPECT_EQ(0, base.HandleAccept(accepted));
   EXPECT_EQ(0, base.HandleDisconnect(disconnected));
   accepted.Complete(0, nullptr, 1, 0);
@@ -87,7 +87,7 @@ TEST_F(ResultsTest, AsyncSocketHasNoSynchronousReadAndDuplicatesForAProcess) {
 class ProbeAccept : public KAsyncAcceptImpl {
  public:
   using KAsyncAcceptImpl::KAsyncAcceptImpl;
-  KAsyncAcceptResultImpl &Own() { return result_; }
+  KAsyncAcceptResultImpl& Own() { return result_; }
 };
 
 TEST_F(ResultsTest, DestroyingAnIdleAcceptOperationClosesNothing) {
@@ -108,11 +108,11 @@ TEST_F(ResultsTest, DestroyingAPendingAcceptAbortsItWithinTheBound) {
   GUID id = WSAID_ACCEPTEX;
   LPFN_ACCEPTEX accept_ex = nullptr;
   DWORD returned = 0;
-  ASSERT_EQ(0, WSAIoctl(listener, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof(id), &accept_ex,
-                        sizeof(accept_ex), &returned, nullptr, nullptr));
+  ASSERT_EQ(0, WSAIoctl(listener, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof(id), &accept_ex, sizeof(accept_ex),
+                        &returned, nullptr, nullptr));
 
-  auto *accept = new ProbeAccept(&session_);
-  KAsyncAcceptResultImpl &own = accept->Own();
+  auto* accept = new ProbeAccept(&session_);
+  KAsyncAcceptResultImpl& own = accept->Own();
   own.client_socket = client;
   own.listen_socket = listener;
   char addresses[2 * 32];

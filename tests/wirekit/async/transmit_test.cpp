@@ -16,7 +16,7 @@ namespace {
 
 using Socket = KAsyncReadWriteSocketBase;
 
-std::string Bytes(const char *data, DWORD length) { return std::string(data, length); }
+std::string Bytes(const char* data, DWORD length) { return std::string(data, length); }
 
 TEST(TransmitBuffersTest, LayoutIsTheTransmitFileRecordAndLengthToSendReturnsTheOldValue) {
   KTransmitBuffers buffers;
@@ -24,10 +24,10 @@ TEST(TransmitBuffersTest, LayoutIsTheTransmitFileRecordAndLengthToSendReturnsThe
   EXPECT_EQ(5u, buffers.LengthToSend(7));
   ASSERT_EQ(1, buffers.SetHead("head", 4));
   ASSERT_EQ(1, buffers.SetTail("tail!", 5));
-  const TRANSMIT_FILE_BUFFERS *record = buffers.Record();
-  EXPECT_EQ(static_cast<const void *>(buffers.GetHead()), record->Head);
+  const TRANSMIT_FILE_BUFFERS* record = buffers.Record();
+  EXPECT_EQ(static_cast<const void*>(buffers.GetHead()), record->Head);
   EXPECT_EQ(4u, record->HeadLength);
-  EXPECT_EQ(static_cast<const void *>(buffers.GetTail()), record->Tail);
+  EXPECT_EQ(static_cast<const void*>(buffers.GetTail()), record->Tail);
   EXPECT_EQ(5u, record->TailLength);
 }
 
@@ -65,7 +65,7 @@ TEST(TransmitBuffersTest, WhatDoesNotFitIsRefusedAndALongerTailGetsLargerStorage
   EXPECT_EQ(longest, buffers.GetPathName());
 
   const std::string tails[] = {"0123456789", std::string(5000, 't') + "end", "short"};
-  for (const std::string &tail : tails) {
+  for (const std::string& tail : tails) {
     ASSERT_EQ(1, buffers.SetTail(tail.data(), static_cast<DWORD>(tail.size())));
     EXPECT_EQ(tail, Bytes(buffers.GetTail(), buffers.GetTailLength()));
   }
@@ -81,7 +81,7 @@ class TransmitTest : public AsyncTest {
     ASSERT_NE(0u, GetTempFileNameA(".", "wkt", 0, name));
     path_ = name;
     for (DWORD i = 0; i < kFileSize; ++i) content_ += static_cast<char>('a' + (i * 7) % 26);
-    FILE *out = std::fopen(name, "wb");
+    FILE* out = std::fopen(name, "wb");
     ASSERT_NE(nullptr, out);
     std::fwrite(content_.data(), 1, content_.size(), out);
     std::fclose(out);
@@ -100,26 +100,26 @@ class TransmitTest : public AsyncTest {
 
   std::string Expected() const { return head_ + content_.substr(kOffset, kSlice) + tail_; }
 
-  SOCKET ConnectTransmitting(OpenSocket *&socket) {
+  SOCKET ConnectTransmitting(OpenSocket*& socket) {
     socket = &NewSocket(Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionTransmit);
     SOCKET peer = Connect(*socket);
     DWORD timeout = 3000;
-    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof(timeout));
+    setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
     return peer;
   }
 
   // Issues the whole request and waits for its completion; returns the result that carried it.
-  KAsyncTransmitFileResultImpl *TransmitWhole(OpenSocket &socket) {
+  KAsyncTransmitFileResultImpl* TransmitWhole(OpenSocket& socket) {
     socket.GetBytesToSend() = kHead + kSlice + kTail;
     EXPECT_EQ(1, host_.Issued(socket.Transmit(file_, &buffers_, kSlice, kOffset)));
     return Completed(Handler::Transmit);
   }
 
-  KAsyncTransmitFileResultImpl *Completed(Handler expected) {
+  KAsyncTransmitFileResultImpl* Completed(Handler expected) {
     EXPECT_TRUE(session_.WaitFor(++seen_));
     const Delivery got = session_.Deliveries().at(seen_ - 1);
     EXPECT_EQ(expected, got.handler);
-    return const_cast<KAsyncTransmitFileResultImpl *>(static_cast<const KAsyncTransmitFileResultImpl *>(got.result));
+    return const_cast<KAsyncTransmitFileResultImpl*>(static_cast<const KAsyncTransmitFileResultImpl*>(got.result));
   }
 
   std::string path_;
@@ -130,10 +130,10 @@ class TransmitTest : public AsyncTest {
 };
 
 TEST_F(TransmitTest, WholeTransmissionArrivesByteExactAndIsBookedOnce) {
-  OpenSocket *socket = nullptr;
+  OpenSocket* socket = nullptr;
   SOCKET peer = ConnectTransmitting(socket);
   const long before = static_cast<long>(std::time(nullptr));
-  KAsyncTransmitFileResultImpl *result = TransmitWhole(*socket);
+  KAsyncTransmitFileResultImpl* result = TransmitWhole(*socket);
   ASSERT_NE(nullptr, result);
   EXPECT_EQ(Expected(), ReceiveExactly(peer, Expected().size()));
   EXPECT_EQ(static_cast<DWORD>(kHead + kSlice + kTail), result->bytes);
@@ -144,9 +144,10 @@ TEST_F(TransmitTest, WholeTransmissionArrivesByteExactAndIsBookedOnce) {
   EXPECT_EQ(1, socket->ContinueToTransmit(*result));
   EXPECT_EQ(0u, socket->GetBytesToSend());
   EXPECT_GE(socket->GetTimeLastTrasnmiting(), before);
-  EXPECT_EQ("KAsyncReadWriteSocketBase::OnTransmitting(DWORD dwBytesTransferred), BytesTransmited : 1150, "
-            "BytesToSend: 1150",
-            application_.Traces().Lines().back().text);
+  EXPECT_EQ(
+      "KAsyncReadWriteSocketBase::OnTransmitting(DWORD dwBytesTransferred), BytesTransmited : 1150, "
+      "BytesToSend: 1150",
+      application_.Traces().Lines().back().text);
 }
 
 // A completion that reports fewer bytes than the request had is taken up where it stopped:
@@ -157,17 +158,17 @@ TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
     DWORD sent;
     DWORD head_after, offset_after, length_after, tail_after;
   } cases[] = {
-      {60, 40, kOffset, kSlice, kTail},                 // inside the head
-      {600, 0, kOffset + 500, 500, kTail},              // inside the file part
-      {1100, 0, kOffset + kSlice, 0, kTail},            // file part through, tail untouched
-      {1120, 0, 0, 0, 30},                              // inside the tail
+      {60, 40, kOffset, kSlice, kTail},       // inside the head
+      {600, 0, kOffset + 500, 500, kTail},    // inside the file part
+      {1100, 0, kOffset + kSlice, 0, kTail},  // file part through, tail untouched
+      {1120, 0, 0, 0, 30},                    // inside the tail
   };
-  OpenSocket *socket = nullptr;
+  OpenSocket* socket = nullptr;
   SOCKET peer = ConnectTransmitting(socket);
   const std::string whole = Expected();
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sent);
-    KAsyncTransmitFileResultImpl *result = TransmitWhole(*socket);
+    KAsyncTransmitFileResultImpl* result = TransmitWhole(*socket);
     ASSERT_NE(nullptr, result);
     ASSERT_EQ(whole, ReceiveExactly(peer, whole.size()));
 
@@ -178,7 +179,7 @@ TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
     const DWORD rest = static_cast<DWORD>(whole.size()) - c.sent;
     EXPECT_EQ(rest, socket->GetBytesToSend());
     EXPECT_EQ(rest, result->total_length);
-    const KTransmitBuffers &left = *result->buffers;
+    const KTransmitBuffers& left = *result->buffers;
     EXPECT_EQ(c.head_after, left.GetHeadLength());
     EXPECT_EQ(c.offset_after, result->Offset);
     EXPECT_EQ(c.length_after, left.LengthToSend());
@@ -209,14 +210,14 @@ TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
       {600, kOffset + 500, file_part - 500, kTail},  // inside the file part
       {kHead + file_part + 20, 0, 0, kTail - 20},    // inside the tail
   };
-  OpenSocket *socket = nullptr;
+  OpenSocket* socket = nullptr;
   SOCKET peer = ConnectTransmitting(socket);
   const std::string whole = head_ + content_.substr(kOffset) + tail_;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sent);
     socket->GetBytesToSend() = static_cast<DWORD>(whole.size());
     ASSERT_EQ(1, host_.Issued(socket->Transmit(file_, &buffers_, 0, kOffset)));
-    KAsyncTransmitFileResultImpl *result = Completed(Handler::Transmit);
+    KAsyncTransmitFileResultImpl* result = Completed(Handler::Transmit);
     ASSERT_NE(nullptr, result);
     ASSERT_EQ(whole, ReceiveExactly(peer, whole.size()));
     EXPECT_EQ(0u, buffers_.LengthToSend()) << "the caller's buffers keep the length as given";
@@ -241,13 +242,13 @@ TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
 }
 
 TEST_F(TransmitTest, RefusedTransmissionsReturnZeroAndAFailedOneWritesItsErrorLine) {
-  OpenSocket &plain = NewSocket();
+  OpenSocket& plain = NewSocket();
   EXPECT_EQ(0, plain.Transmit(file_, &buffers_, kSlice, 0)) << "built without the transmit operation";
 
-  OpenSocket &no_handle = NewSocket(Socket::kOptionTransmit);
+  OpenSocket& no_handle = NewSocket(Socket::kOptionTransmit);
   EXPECT_EQ(0, no_handle.Transmit(file_, &buffers_, kSlice, 0));
 
-  OpenSocket &unconnected = NewSocket(Socket::kOptionTransmit);
+  OpenSocket& unconnected = NewSocket(Socket::kOptionTransmit);
   ASSERT_EQ(1, unconnected.Create(WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED), &session_));
   application_.Errors().SetThrowing(true);
   EXPECT_EQ(0, unconnected.Transmit(file_, &buffers_, kSlice, 0)) << "no completion follows: not a success";

@@ -26,7 +26,7 @@ class NullSession : public KSyncSessionBase {
 // Keeps the inherited Run, so its vtable refers to the DLL's KThreadBase.
 class TickingThread : public KThreadImpl {
  public:
-  explicit TickingThread(KSyncSessionBase *session, const StartGate &gate = StartGate())
+  explicit TickingThread(KSyncSessionBase* session, const StartGate& gate = StartGate())
       : KThreadImpl(session, gate), ticked_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~TickingThread() override {
     Stop();

@@ -13,24 +13,24 @@ namespace {
 
 class CountingSink : public KLogBase {
  public:
-  explicit CountingSink(int *destroyed) : destroyed_(destroyed) {}
+  explicit CountingSink(int* destroyed) : destroyed_(destroyed) {}
   ~CountingSink() override { ++*destroyed_; }
-  void TraceV(int, const char *format, va_list values) override { Keep(format, values); }
-  void ErrorV(const char *format, va_list values) override { Keep(format, values); }
+  void TraceV(int, const char* format, va_list values) override { Keep(format, values); }
+  void ErrorV(const char* format, va_list values) override { Keep(format, values); }
   std::string line;
 
  private:
-  void Keep(const char *format, va_list values) {
+  void Keep(const char* format, va_list values) {
     char text[128];
     std::vsnprintf(text, sizeof(text), format, values);
     line = text;
   }
-  int *destroyed_;
+  int* destroyed_;
 };
 
 class RouterApp : public KServerApplicationImplBase {
  public:
-  explicit RouterApp(int *destroyed) {
+  explicit RouterApp(int* destroyed) {
     SetTraceSink(new CountingSink(destroyed));
     SetErrorSink(new CountingSink(destroyed));
   }
@@ -52,10 +52,10 @@ TEST(WirekitDllTest, AServerProgramDerivesAnApplicationAndASocket) {
   {
     RouterApp app(&destroyed);
     ASSERT_TRUE(app.WinsockInited());
-    KServerApplicationImplBase &base = app;
+    KServerApplicationImplBase& base = app;
     EXPECT_TRUE(base.IsRouterService());
     base.TraceSink()->Trace(1, "%s %d", "accepted", 3);
-    EXPECT_EQ("accepted 3", static_cast<CountingSink *>(base.TraceSink())->line);
+    EXPECT_EQ("accepted 3", static_cast<CountingSink*>(base.TraceSink())->line);
 
     KSocketBase listener;
     ASSERT_EQ(1, listener.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -74,11 +74,11 @@ TEST(WirekitDllTest, AServerProgramDerivesAnApplicationAndASocket) {
     KBufferImpl packet(64);
     packet.Resize(0);
     packet + 0x00000006UL + "hi";
-    EXPECT_EQ(6, accepted.Send(static_cast<char *>(packet), packet));
+    EXPECT_EQ(6, accepted.Send(static_cast<char*>(packet), packet));
     for (int i = 0; i < 10 && client.GetBytesRead() < 6; ++i) ASSERT_EQ(1, client.Read());
     EXPECT_EQ(6u, client.seen);
     const unsigned char expected[] = {6, 0, 0, 0, 'h', 'i'};
-    EXPECT_EQ(0, std::memcmp(expected, static_cast<char *>(client.GetBufferToRead()), 6));
+    EXPECT_EQ(0, std::memcmp(expected, static_cast<char*>(client.GetBufferToRead()), 6));
   }
   EXPECT_EQ(2, destroyed);
 }

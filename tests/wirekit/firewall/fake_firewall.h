@@ -48,8 +48,8 @@ class Registration {
  public:
   Registration();
   ~Registration();
-  Registration(const Registration &) = delete;
-  Registration &operator=(const Registration &) = delete;
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
 
  private:
   DWORD managerCookie_ = 0;

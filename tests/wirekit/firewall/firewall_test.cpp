@@ -35,57 +35,58 @@ class FireWall : public ::testing::Test {
   }
 
   // The singleton over a list that holds kListed (enabled), with the log emptied.
-  KXPFireWallImpl &Ready() {
-    KXPFireWallImpl *fw = KXPFireWallImpl::Instance();
+  KXPFireWallImpl& Ready() {
+    KXPFireWallImpl* fw = KXPFireWallImpl::Instance();
     EXPECT_NE(fw, nullptr);
     fakefw::store.apps.push_back({L"C:\\Games\\listed.exe", L"Listed", true});
     fakefw::calls.clear();
     return *fw;
   }
 
-  static long Creations() {
-    return std::count(fakefw::calls.begin(), fakefw::calls.end(), "create NetFwMgr");
-  }
+  static long Creations() { return std::count(fakefw::calls.begin(), fakefw::calls.end(), "create NetFwMgr"); }
 
   std::optional<fakefw::Registration> registration_;
 };
 
 struct Operation {
-  const char *name;
-  std::function<int(KXPFireWallImpl &)> run;
+  const char* name;
+  std::function<int(KXPFireWallImpl&)> run;
   Calls calls;
 };
 
 // Each operation on a ready object, with the platform calls it must make, in order. Init runs
 // on an object that already holds a profile.
-const std::vector<Operation> &Operations() {
+const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {"Init", [](KXPFireWallImpl &f) { return f.Init(); },
+      {"Init",
+       [](KXPFireWallImpl& f) { return f.Init(); },
        {"create NetFwMgr", "get_LocalPolicy", "get_CurrentProfile"}},
-      {"AreExceptionAllowed", [](KXPFireWallImpl &f) { return f.AreExceptionAllowed(); },
-       {"get_ExceptionsNotAllowed"}},
-      {"SetExceptionAllowed", [](KXPFireWallImpl &f) { return f.SetExceptionAllowed(1); },
+      {"AreExceptionAllowed", [](KXPFireWallImpl& f) { return f.AreExceptionAllowed(); }, {"get_ExceptionsNotAllowed"}},
+      {"SetExceptionAllowed",
+       [](KXPFireWallImpl& f) { return f.SetExceptionAllowed(1); },
        {"put_ExceptionsNotAllowed"}},
-      {"IsAppEnabled", [](KXPFireWallImpl &f) { return f.IsAppEnabled(kListed); },
+      {"IsAppEnabled",
+       [](KXPFireWallImpl& f) { return f.IsAppEnabled(kListed); },
        {"get_AuthorizedApplications", "Item", "get_Enabled"}},
-      {"SetAppEnabled", [](KXPFireWallImpl &f) { return f.SetAppEnabled(kListed, 0); },
+      {"SetAppEnabled",
+       [](KXPFireWallImpl& f) { return f.SetAppEnabled(kListed, 0); },
        {"get_AuthorizedApplications", "Item", "put_Enabled"}},
-      {"AddAuthorizedApp", [](KXPFireWallImpl &f) { return f.AddAuthorizedApp(kNew, "New"); },
-       {"get_AuthorizedApplications", "create NetFwAuthorizedApplication", "put_ProcessImageFileName",
-        "put_Name", "Add"}},
-      {"RemoveApp", [](KXPFireWallImpl &f) { return f.RemoveApp(kListed); },
-       {"get_AuthorizedApplications", "Remove"}},
+      {"AddAuthorizedApp",
+       [](KXPFireWallImpl& f) { return f.AddAuthorizedApp(kNew, "New"); },
+       {"get_AuthorizedApplications", "create NetFwAuthorizedApplication", "put_ProcessImageFileName", "put_Name",
+        "Add"}},
+      {"RemoveApp", [](KXPFireWallImpl& f) { return f.RemoveApp(kListed); }, {"get_AuthorizedApplications", "Remove"}},
   };
   return ops;
 }
 
-bool HandsOutPointer(const std::string &step) {
-  return step == "get_LocalPolicy" || step == "get_CurrentProfile" ||
-         step == "get_AuthorizedApplications" || step == "Item";
+bool HandsOutPointer(const std::string& step) {
+  return step == "get_LocalPolicy" || step == "get_CurrentProfile" || step == "get_AuthorizedApplications" ||
+         step == "Item";
 }
 
 TEST_F(FireWall, InstanceIsKeptUntilRemoved) {
-  KXPFireWallImpl *first = KXPFireWallImpl::Instance();
+  KXPFireWallImpl* first = KXPFireWallImpl::Instance();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(KXPFireWallImpl::Instance(), first);
   EXPECT_EQ(Creations(), 1);
@@ -113,11 +114,14 @@ TEST_F(FireWall, InstanceWithoutManagerIsNullAndRetries) {
 TEST_F(FireWall, InitFailureAtEachStepReleasesWhatWasObtained) {
   const std::vector<fakefw::Plan> plans = {
       {"create NetFwMgr", Fault::Fail, CLASS_E_CLASSNOTAVAILABLE},
-      {"get_LocalPolicy", Fault::Fail},       {"get_LocalPolicy", Fault::Throw},
-      {"get_LocalPolicy", Fault::NullOut},    {"get_CurrentProfile", Fault::Fail},
-      {"get_CurrentProfile", Fault::Throw},   {"get_CurrentProfile", Fault::NullOut},
+      {"get_LocalPolicy", Fault::Fail},
+      {"get_LocalPolicy", Fault::Throw},
+      {"get_LocalPolicy", Fault::NullOut},
+      {"get_CurrentProfile", Fault::Fail},
+      {"get_CurrentProfile", Fault::Throw},
+      {"get_CurrentProfile", Fault::NullOut},
   };
-  for (const fakefw::Plan &plan : plans) {
+  for (const fakefw::Plan& plan : plans) {
     SCOPED_TRACE(plan.step + " fault " + std::to_string(static_cast<int>(plan.fault)));
     fakefw::Reset();
     fakefw::plan = plan;
@@ -134,8 +138,8 @@ TEST_F(FireWall, InitFailureAtEachStepReleasesWhatWasObtained) {
 }
 
 TEST_F(FireWall, EachOperationMakesItsCallsInOrder) {
-  KXPFireWallImpl &fw = Ready();
-  for (const Operation &op : Operations()) {
+  KXPFireWallImpl& fw = Ready();
+  for (const Operation& op : Operations()) {
     SCOPED_TRACE(op.name);
     fakefw::calls.clear();
     EXPECT_EQ(op.run(fw), 1);
@@ -145,14 +149,13 @@ TEST_F(FireWall, EachOperationMakesItsCallsInOrder) {
 }
 
 TEST_F(FireWall, FailureAtAnyStepGivesZeroAndLeaksNothing) {
-  KXPFireWallImpl &fw = Ready();
+  KXPFireWallImpl& fw = Ready();
   const std::vector<fakefw::Entry> before = fakefw::store.apps;
-  for (const Operation &op : Operations()) {
-    for (const std::string &step : op.calls) {
+  for (const Operation& op : Operations()) {
+    for (const std::string& step : op.calls) {
       for (Fault fault : {Fault::Fail, Fault::Throw, Fault::NullOut}) {
         bool creation = step.rfind("create ", 0) == 0;
-        if ((fault == Fault::Throw && creation) || (fault == Fault::NullOut && !HandsOutPointer(step)))
-          continue;
+        if ((fault == Fault::Throw && creation) || (fault == Fault::NullOut && !HandsOutPointer(step))) continue;
         SCOPED_TRACE(std::string(op.name) + " at " + step + " fault " + std::to_string(static_cast<int>(fault)));
         fakefw::store.apps = before;
         fakefw::plan = {step, fault};
@@ -168,8 +171,12 @@ TEST_F(FireWall, FailureAtAnyStepGivesZeroAndLeaksNothing) {
 }
 
 TEST_F(FireWall, ExceptionSwitchRoundTrip) {
-  KXPFireWallImpl &fw = Ready();
-  struct Row { int allowed; bool storedNotAllowed; int read; };
+  KXPFireWallImpl& fw = Ready();
+  struct Row {
+    int allowed;
+    bool storedNotAllowed;
+    int read;
+  };
   for (Row row : {Row{0, true, 0}, Row{1, false, 1}, Row{7, false, 1}, Row{0, true, 0}}) {
     SCOPED_TRACE(row.allowed);
     EXPECT_EQ(fw.SetExceptionAllowed(row.allowed), 1);
@@ -179,7 +186,7 @@ TEST_F(FireWall, ExceptionSwitchRoundTrip) {
 }
 
 TEST_F(FireWall, AddedAppStartsEnabledAndCanBeSwitched) {
-  KXPFireWallImpl &fw = Ready();
+  KXPFireWallImpl& fw = Ready();
   ASSERT_EQ(fw.AddAuthorizedApp(kNew, "New game"), 1);
   ASSERT_EQ(fakefw::store.apps.size(), 2u);
   EXPECT_EQ(fakefw::store.apps[1].path, L"C:\\Games\\new.exe");
@@ -198,7 +205,7 @@ TEST_F(FireWall, AddedAppStartsEnabledAndCanBeSwitched) {
 }
 
 TEST_F(FireWall, UnlistedOrMissingPathGivesZero) {
-  KXPFireWallImpl &fw = Ready();
+  KXPFireWallImpl& fw = Ready();
   const char unlisted[] = "C:\\Games\\unlisted.exe";
   EXPECT_EQ(fw.IsAppEnabled(unlisted), 0);
   EXPECT_EQ(fw.SetAppEnabled(unlisted, 1), 0);
@@ -217,7 +224,7 @@ TEST_F(FireWall, UnlistedOrMissingPathGivesZero) {
 
 // Paths arrive in the ANSI code page (936 under the test harness): GBK bytes for "游戏".
 TEST_F(FireWall, AnsiTextsReachThePlatformAsWideText) {
-  KXPFireWallImpl &fw = Ready();
+  KXPFireWallImpl& fw = Ready();
   const char path[] = "C:\\\xD3\xCE\xCF\xB7\\game.exe";
   ASSERT_EQ(fw.AddAuthorizedApp(path, "\xD3\xCE\xCF\xB7"), 1);
   EXPECT_EQ(fakefw::store.apps.back().path, L"C:\\\u6E38\u620F\\game.exe");

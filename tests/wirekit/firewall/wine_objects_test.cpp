@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 TEST(FireWallPlatform, CallsReachThePlatformObjects) {
-  KXPFireWallImpl *fw = KXPFireWallImpl::Instance();
+  KXPFireWallImpl* fw = KXPFireWallImpl::Instance();
   ASSERT_NE(fw, nullptr);
   EXPECT_EQ(fw->AddAuthorizedApp("C:\\Games\\smoke.exe", "Smoke"), 1);
   EXPECT_EQ(fw->RemoveApp("C:\\Games\\smoke.exe"), 1);

@@ -8,12 +8,12 @@
 
 namespace {
 
-char *Data(const KBufferImpl &buffer) { return static_cast<char *>(buffer); }
-unsigned int Length(const KBufferImpl &buffer) { return static_cast<unsigned int>(buffer); }
+char* Data(const KBufferImpl& buffer) { return static_cast<char*>(buffer); }
+unsigned int Length(const KBufferImpl& buffer) { return static_cast<unsigned int>(buffer); }
 
-void Fill(KBufferImpl &buffer, unsigned long count, char value) { std::memset(Data(buffer), value, count); }
+void Fill(KBufferImpl& buffer, unsigned long count, char value) { std::memset(Data(buffer), value, count); }
 
-bool AllBytesAre(const KBufferImpl &buffer, unsigned long from, unsigned long to, unsigned char value) {
+bool AllBytesAre(const KBufferImpl& buffer, unsigned long from, unsigned long to, unsigned char value) {
   for (unsigned long i = from; i < to; ++i) {
     if (buffer[i] != value) return false;
   }
@@ -22,13 +22,13 @@ bool AllBytesAre(const KBufferImpl &buffer, unsigned long from, unsigned long to
 
 TEST(BufferTest, IsAWsabufOverCommittedPages) {
   KBufferImpl buffer(100);
-  const WSABUF *descriptor = reinterpret_cast<const WSABUF *>(&buffer);
+  const WSABUF* descriptor = reinterpret_cast<const WSABUF*>(&buffer);
   EXPECT_EQ(100u, descriptor->len);
   EXPECT_EQ(Data(buffer), descriptor->buf);
 
   MEMORY_BASIC_INFORMATION region;
   ASSERT_NE(0u, VirtualQuery(Data(buffer), &region, sizeof(region)));
-  EXPECT_EQ(region.AllocationBase, static_cast<void *>(Data(buffer)));
+  EXPECT_EQ(region.AllocationBase, static_cast<void*>(Data(buffer)));
   EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), region.State);
   EXPECT_EQ(static_cast<DWORD>(PAGE_READWRITE), region.Protect);
   EXPECT_EQ(0u, region.RegionSize % 4096);
@@ -37,7 +37,7 @@ TEST(BufferTest, IsAWsabufOverCommittedPages) {
 TEST(BufferTest, EmptyBuffersHaveNoBlock) {
   KBufferImpl none;
   KBufferImpl zero(0);
-  for (KBufferImpl *buffer : {&none, &zero}) {
+  for (KBufferImpl* buffer : {&none, &zero}) {
     EXPECT_EQ(nullptr, Data(*buffer));
     EXPECT_EQ(0u, Length(*buffer));
     buffer->Clear();  // writes nothing, so it must not touch the missing block
@@ -49,7 +49,7 @@ TEST(BufferTest, EmptyBuffersHaveNoBlock) {
 
 TEST(BufferTest, AppendsWriteLittleEndianBehindTheLengthInTheSameBlock) {
   KBufferImpl buffer(4096);
-  char *block = Data(buffer);
+  char* block = Data(buffer);
   buffer.Resize(0);
   buffer + 0x01020304UL;
   EXPECT_EQ(4u, Length(buffer));
@@ -58,7 +58,7 @@ TEST(BufferTest, AppendsWriteLittleEndianBehindTheLengthInTheSameBlock) {
   EXPECT_EQ(0, std::memcmp(expected, block, sizeof(expected)));
 
   const char tail[] = {'x', 'y'};
-  WSABUF bytes = {sizeof(tail), const_cast<char *>(tail)};
+  WSABUF bytes = {sizeof(tail), const_cast<char*>(tail)};
   buffer + static_cast<unsigned short>(0xA0B0) + "ok" + bytes;
   const unsigned char all[] = {4, 3, 2, 1, 0xB0, 0xA0, 'o', 'k', 'x', 'y', 0};
   EXPECT_EQ(10u, Length(buffer));
@@ -67,7 +67,7 @@ TEST(BufferTest, AppendsWriteLittleEndianBehindTheLengthInTheSameBlock) {
 
 TEST(BufferTest, ShrinkingKeepsTheBlockAndGrowingPastTheLengthReplacesIt) {
   KBufferImpl buffer(8192);
-  char *block = Data(buffer);
+  char* block = Data(buffer);
   Fill(buffer, 8192, '\x5A');
 
   buffer.Resize(16);
@@ -88,15 +88,12 @@ TEST(BufferTest, ResizeExKeepsTheOldBytesAndReturnsTheOldLength) {
     bool keep;
     bool reallocates;
   } cases[] = {
-      {100, 50, true, false},
-      {100, 50, false, false},
-      {100, 100, true, false},
-      {100, 9000, true, true},
-      {4096, 4097, true, true},
+      {100, 50, true, false},  {100, 50, false, false},  {100, 100, true, false},
+      {100, 9000, true, true}, {4096, 4097, true, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     KBufferImpl buffer(c.from);
-    char *block = Data(buffer);
+    char* block = Data(buffer);
     for (unsigned long i = 0; i < c.from; ++i) block[i] = static_cast<char>(i * 7);
     EXPECT_EQ(c.from, buffer.ResizeEx(c.to, c.keep)) << c.from << " -> " << c.to;
     EXPECT_EQ(c.to, Length(buffer));

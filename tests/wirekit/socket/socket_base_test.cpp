@@ -25,7 +25,7 @@ class SocketBaseTest : public ::testing::Test {
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
   }
   // Connects the object to the listener and keeps the accepted end as the peer.
-  void ConnectToPeer(KSocketBase &socket) {
+  void ConnectToPeer(KSocketBase& socket) {
     ASSERT_EQ(1, socket.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     ASSERT_EQ(1, socket.Connect("127.0.0.1", port_));
     peer_ = AcceptWithin(listener_, 2000);
@@ -87,7 +87,7 @@ TEST_F(SocketBaseTest, BindToPortZeroAndAnyAddressLetsThePlatformChoose) {
   EXPECT_EQ(0, socket.Bind(0, nullptr));
   KAddressInfo local(0x01020304L, 1);
   EXPECT_EQ(0, socket.GetSockName(local));
-  EXPECT_STREQ("0.0.0.0", static_cast<const char *>(local));
+  EXPECT_STREQ("0.0.0.0", static_cast<const char*>(local));
   EXPECT_NE(0u, local.Port());
   EXPECT_EQ(0, socket.Listen(4));
 }
@@ -135,7 +135,7 @@ TEST_F(SocketBaseTest, NonBlockingConnectReturnsOneWhileInProgress) {
   KSocketBase socket;
   ASSERT_EQ(1, socket.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   u_long non_blocking = 1;
-  ASSERT_EQ(0, socket.IoCtl(FIONBIO, reinterpret_cast<const char *>(&non_blocking)));
+  ASSERT_EQ(0, socket.IoCtl(FIONBIO, reinterpret_cast<const char*>(&non_blocking)));
   EXPECT_EQ(1, socket.Connect("127.0.0.1", port_));
   peer_ = AcceptWithin(listener_, 2000);
   EXPECT_NE(INVALID_SOCKET, peer_);
@@ -171,7 +171,7 @@ TEST_F(SocketBaseTest, StyleOperationsReturnTheOldWord) {
       {0x1, 0x1000, 0x1000, 0x1},  // removal wins
       {0xF0, 0x0F, 0x0, 0xFF},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     KSocketBase socket;
     EXPECT_EQ(0u, socket.SetStyle(c.before));
     EXPECT_EQ(c.before, socket.ModifyStyle(c.add, c.remove));

@@ -57,7 +57,7 @@ class TCPSocketTest : public ::testing::Test {
 TEST(TCPSocketNewTest, StartsWithAFullSizeBufferAndNothingStamped) {
   KTCPSocketBase socket;
   EXPECT_EQ(8096u, static_cast<unsigned int>(socket.GetBufferToRead()));
-  EXPECT_NE(nullptr, static_cast<char *>(socket.GetBufferToRead()));
+  EXPECT_NE(nullptr, static_cast<char*>(socket.GetBufferToRead()));
   EXPECT_EQ(0u, socket.GetBytesRead());
   EXPECT_EQ(0u, socket.GetBytesToRead());
   EXPECT_EQ(0, socket.TimeLastReading());
@@ -73,7 +73,7 @@ TEST_F(TCPSocketTest, ReadAppendsBehindTheBytesAlreadyRead) {
   send(peer_, "ab", 2, 0);
   ReadUntil(7);
   EXPECT_EQ(5u, socket_.last_offset);
-  EXPECT_EQ(0, std::memcmp("helloab", static_cast<char *>(socket_.GetBufferToRead()), 7));
+  EXPECT_EQ(0, std::memcmp("helloab", static_cast<char*>(socket_.GetBufferToRead()), 7));
   EXPECT_GE(socket_.TimeLastReading(), before);
   EXPECT_EQ(0, socket_.TimeLastWriting());
 }

@@ -32,9 +32,8 @@ bool CompletionHost::Start(unsigned workers) {
   return true;
 }
 
-int CompletionHost::Associate(SOCKET socket, const void *key) {
-  return CreateIoCompletionPort(reinterpret_cast<HANDLE>(socket), port_, reinterpret_cast<ULONG_PTR>(key), 0) !=
-                 nullptr
+int CompletionHost::Associate(SOCKET socket, const void* key) {
+  return CreateIoCompletionPort(reinterpret_cast<HANDLE>(socket), port_, reinterpret_cast<ULONG_PTR>(key), 0) != nullptr
              ? 1
              : 0;
 }
@@ -65,8 +64,8 @@ bool CompletionHost::Stop() {
   return waited != WAIT_TIMEOUT && waited != WAIT_FAILED;
 }
 
-DWORD WINAPI CompletionHost::WorkerMain(void *host) {
-  static_cast<CompletionHost *>(host)->Work();
+DWORD WINAPI CompletionHost::WorkerMain(void* host) {
+  static_cast<CompletionHost*>(host)->Work();
   return 0;
 }
 
@@ -74,15 +73,14 @@ void CompletionHost::Work() {
   for (;;) {
     DWORD bytes = 0;
     ULONG_PTR key = 0;
-    OVERLAPPED *request = nullptr;
+    OVERLAPPED* request = nullptr;
     const BOOL ok = GetQueuedCompletionStatus(port_, &bytes, &key, &request, INFINITE);
     const DWORD error = ok ? 0 : GetLastError();
     if (request == nullptr) {
       if (!ok || key == StopKey()) return;  // no packet at all means the port is gone
       if (on_bare_packet) on_bare_packet(bytes, key);
     } else {
-      KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void *>(key), ok ? 1 : 0,
-                                                          error);
+      KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void*>(key), ok ? 1 : 0, error);
     }
     Delivered();
   }

@@ -23,13 +23,13 @@ class CompletionHost {
 
   CompletionHost();
   ~CompletionHost();  // Stop, then the port is closed
-  CompletionHost(const CompletionHost &) = delete;
-  CompletionHost &operator=(const CompletionHost &) = delete;
+  CompletionHost(const CompletionHost&) = delete;
+  CompletionHost& operator=(const CompletionHost&) = delete;
 
   bool Start(unsigned workers);
   HANDLE Port() const { return port_; }
   // Non-zero on success, else the thread's last error says why.
-  int Associate(SOCKET socket, const void *key);
+  int Associate(SOCKET socket, const void* key);
 
   // Counts one outstanding packet when result is 1; returns result.
   int Issued(int result);
@@ -46,7 +46,7 @@ class CompletionHost {
   std::function<void(DWORD bytes, ULONG_PTR key)> on_bare_packet;
 
  private:
-  static DWORD WINAPI WorkerMain(void *host);
+  static DWORD WINAPI WorkerMain(void* host);
   void Work();
   void Delivered();
 

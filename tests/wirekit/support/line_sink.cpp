@@ -5,11 +5,11 @@
 
 namespace wirekit_host {
 
-void LineSink::TraceV(int level, const char *format, va_list values) { Keep(level, format, values); }
+void LineSink::TraceV(int level, const char* format, va_list values) { Keep(level, format, values); }
 
-void LineSink::ErrorV(const char *format, va_list values) { Keep(0, format, values); }
+void LineSink::ErrorV(const char* format, va_list values) { Keep(0, format, values); }
 
-void LineSink::Keep(int level, const char *format, va_list values) {
+void LineSink::Keep(int level, const char* format, va_list values) {
   char text[1024];
   std::vsnprintf(text, sizeof(text), format, values);
   bool throwing;
@@ -28,7 +28,7 @@ std::vector<LineSink::Line> LineSink::Lines() const {
 
 std::vector<std::string> LineSink::Texts() const {
   std::vector<std::string> texts;
-  for (const Line &line : Lines()) texts.push_back(line.text);
+  for (const Line& line : Lines()) texts.push_back(line.text);
   return texts;
 }
 

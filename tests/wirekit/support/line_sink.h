@@ -19,8 +19,8 @@ class LineSink : public KLogBase {
     std::string text;
   };
 
-  void TraceV(int level, const char *format, va_list values) override;
-  void ErrorV(const char *format, va_list values) override;
+  void TraceV(int level, const char* format, va_list values) override;
+  void ErrorV(const char* format, va_list values) override;
 
   std::vector<Line> Lines() const;
   std::vector<std::string> Texts() const;
@@ -29,7 +29,7 @@ class LineSink : public KLogBase {
   void SetThrowing(bool throwing);
 
  private:
-  void Keep(int level, const char *format, va_list values);
+  void Keep(int level, const char* format, va_list values);
 
   mutable std::mutex lock_;
   std::vector<Line> lines_;
@@ -39,12 +39,12 @@ class LineSink : public KLogBase {
 class HostApplication : public KApplicationBase {
  public:
   HostApplication();
-  LineSink &Traces() { return *trace_; }
-  LineSink &Errors() { return *error_; }
+  LineSink& Traces() { return *trace_; }
+  LineSink& Errors() { return *error_; }
 
  private:
-  LineSink *trace_;  // owned by the base, as every sink is
-  LineSink *error_;
+  LineSink* trace_;  // owned by the base, as every sink is
+  LineSink* error_;
 };
 
 }  // namespace wirekit_host

@@ -20,7 +20,7 @@ sockaddr_in Loopback(unsigned short port) {
 unsigned short BoundPort(SOCKET socket) {
   sockaddr_in address;
   int length = sizeof(address);
-  if (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) return 0;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
   return ntohs(address.sin_port);
 }
 
@@ -35,12 +35,11 @@ WinsockScope::~WinsockScope() {
   if (started_) WSACleanup();
 }
 
-SOCKET ListenOnLoopback(unsigned short &port) {
+SOCKET ListenOnLoopback(unsigned short& port) {
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) return listener;
   sockaddr_in address = Loopback(0);
-  if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
-      listen(listener, 4) != 0) {
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 4) != 0) {
     closesocket(listener);
     return INVALID_SOCKET;
   }
@@ -61,7 +60,7 @@ SOCKET ConnectToLoopback(unsigned short port) {
   SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (client == INVALID_SOCKET) return client;
   sockaddr_in address = Loopback(port);
-  if (connect(client, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+  if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     closesocket(client);
     return INVALID_SOCKET;
   }
@@ -71,7 +70,7 @@ SOCKET ConnectToLoopback(unsigned short port) {
 unsigned short ClosedLoopbackPort() {
   SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = Loopback(0);
-  bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   const unsigned short port = BoundPort(probe);
   closesocket(probe);
   return port;
@@ -92,7 +91,7 @@ std::string ReceiveExactly(SOCKET peer, size_t count) {
 bool IsOpenSocket(SOCKET socket) {
   int type = 0;
   int length = sizeof(type);
-  return getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char *>(&type), &length) == 0;
+  return getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
 }
 
 }  // namespace wirekit_test

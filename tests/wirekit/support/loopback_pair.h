@@ -13,8 +13,8 @@ class WinsockScope {
  public:
   WinsockScope();
   ~WinsockScope();
-  WinsockScope(const WinsockScope &) = delete;
-  WinsockScope &operator=(const WinsockScope &) = delete;
+  WinsockScope(const WinsockScope&) = delete;
+  WinsockScope& operator=(const WinsockScope&) = delete;
   bool started() const { return started_; }
 
  private:
@@ -22,7 +22,7 @@ class WinsockScope {
 };
 
 // A listening socket on 127.0.0.1 with a port of the platform's choice; INVALID_SOCKET on failure.
-SOCKET ListenOnLoopback(unsigned short &port);
+SOCKET ListenOnLoopback(unsigned short& port);
 // Accepts one connection, waiting at most the given milliseconds; INVALID_SOCKET on time-out.
 SOCKET AcceptWithin(SOCKET listener, int milliseconds);
 // A blocking client connected to 127.0.0.1:port; INVALID_SOCKET on failure.

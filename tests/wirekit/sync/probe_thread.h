@@ -18,12 +18,12 @@ struct ProbeBehaviour {
 
 class ProbeThread : public KThreadImpl {
  public:
-  ProbeThread(KSyncSessionBase *session, ProbeBehaviour behaviour, const StartGate &gate = StartGate())
+  ProbeThread(KSyncSessionBase* session, ProbeBehaviour behaviour, const StartGate& gate = StartGate())
       : KThreadImpl(session, gate), behaviour_(behaviour) {
     Init();
   }
   // The default routine, started at once.
-  explicit ProbeThread(ProbeBehaviour behaviour, const StartGate &gate = StartGate())
+  explicit ProbeThread(ProbeBehaviour behaviour, const StartGate& gate = StartGate())
       : KThreadImpl(nullptr, true, gate), behaviour_(behaviour) {
     Init();
   }
@@ -62,7 +62,9 @@ class ProbeThread : public KThreadImpl {
   bool WaitEntered(DWORD ms) { return WaitForSingleObject(entered_, ms) == WAIT_OBJECT_0; }
   bool WaitExited(DWORD ms) { return WaitForSingleObject(exited_, ms) == WAIT_OBJECT_0; }
   // True once the thread has ended, at most the given milliseconds from now.
-  bool WaitEnded(DWORD ms) { return threadHandle_ != nullptr && WaitForSingleObject(threadHandle_, ms) == WAIT_OBJECT_0; }
+  bool WaitEnded(DWORD ms) {
+    return threadHandle_ != nullptr && WaitForSingleObject(threadHandle_, ms) == WAIT_OBJECT_0;
+  }
 
   std::atomic<int> enters{0};
   std::atomic<int> exits{0};
@@ -85,8 +87,8 @@ class ScopedEvent {
  public:
   ScopedEvent() : handle_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~ScopedEvent() { CloseHandle(handle_); }
-  ScopedEvent(const ScopedEvent &) = delete;
-  ScopedEvent &operator=(const ScopedEvent &) = delete;
+  ScopedEvent(const ScopedEvent&) = delete;
+  ScopedEvent& operator=(const ScopedEvent&) = delete;
   HANDLE get() const { return handle_; }
   void Set() { SetEvent(handle_); }
   bool Wait(DWORD ms) { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }

@@ -17,7 +17,7 @@ int RecordingSession::OnRead(unsigned int socket, unsigned long error) {
   return Record("read", socket, error);
 }
 
-int RecordingSession::Record(const char *handler, unsigned int socket, unsigned long error) {
+int RecordingSession::Record(const char* handler, unsigned int socket, unsigned long error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({handler, socket, error, GetCurrentThreadId()});
@@ -26,10 +26,10 @@ int RecordingSession::Record(const char *handler, unsigned int socket, unsigned 
   return 0;
 }
 
-bool RecordingSession::WaitFor(const std::string &handler, unsigned long milliseconds) {
+bool RecordingSession::WaitFor(const std::string& handler, unsigned long milliseconds) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-    return std::any_of(calls_.begin(), calls_.end(), [&](const Notification &n) { return n.handler == handler; });
+    return std::any_of(calls_.begin(), calls_.end(), [&](const Notification& n) { return n.handler == handler; });
   });
 }
 
@@ -40,7 +40,7 @@ std::vector<Notification> RecordingSession::Calls() {
 
 std::vector<std::string> RecordingSession::Handlers() {
   std::vector<std::string> handlers;
-  for (const Notification &n : Calls()) handlers.push_back(n.handler);
+  for (const Notification& n : Calls()) handlers.push_back(n.handler);
   return handlers;
 }
 
@@ -54,7 +54,7 @@ void PumpPending() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-bool PumpUntil(RecordingSession &session, const std::string &handler, unsigned long milliseconds) {
+bool PumpUntil(RecordingSession& session, const std::string& handler, unsigned long milliseconds) {
   const DWORD start = GetTickCount();
   for (;;) {
     PumpPending();

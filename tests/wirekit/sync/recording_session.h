@@ -38,13 +38,13 @@ class RecordingSession : public KSyncSessionBase {
   void SetSocket(unsigned int socket) override { socket_ = socket; }
 
   // Waits up to the given milliseconds for a call of the handler; true once there is one.
-  bool WaitFor(const std::string &handler, unsigned long milliseconds);
+  bool WaitFor(const std::string& handler, unsigned long milliseconds);
   std::vector<Notification> Calls();
   std::vector<std::string> Handlers();
   std::string Received();
 
  private:
-  int Record(const char *handler, unsigned int socket, unsigned long error);
+  int Record(const char* handler, unsigned int socket, unsigned long error);
 
   unsigned int socket_;
   bool drain_ = false;
@@ -56,7 +56,7 @@ class RecordingSession : public KSyncSessionBase {
 
 // Dispatches this thread's window messages until the session has seen the handler, at most the
 // given milliseconds; true when it has.
-bool PumpUntil(RecordingSession &session, const std::string &handler, unsigned long milliseconds);
+bool PumpUntil(RecordingSession& session, const std::string& handler, unsigned long milliseconds);
 // Dispatches the messages already queued for this thread.
 void PumpPending();
 

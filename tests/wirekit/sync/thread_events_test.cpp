@@ -24,7 +24,7 @@ using wirekit_test::ScopedEvent;
 const unsigned int kFakeSocket = 1234;
 
 struct DispatchCase {
-  const char *name;
+  const char* name;
   long events;
   int errors[FD_MAX_EVENTS];  // by bit: read, write, oob, accept, connect, close
   std::vector<std::string> handlers;
@@ -34,12 +34,15 @@ struct DispatchCase {
 TEST(NetworkEventDispatch, DeliversOneEnumerationInFixedOrder) {
   const DispatchCase cases[] = {
       {"read and close", FD_READ | FD_CLOSE, {0}, {"read", "close"}, {0, 0}},
-      {"all four, listed backwards", FD_CLOSE | FD_CONNECT | FD_WRITE | FD_READ,
-       {11, 12, 0, 0, 15, 16}, {"read", "write", "connect", "close"}, {11, 12, 15, 16}},
+      {"all four, listed backwards",
+       FD_CLOSE | FD_CONNECT | FD_WRITE | FD_READ,
+       {11, 12, 0, 0, 15, 16},
+       {"read", "write", "connect", "close"},
+       {11, 12, 15, 16}},
       {"accept and out-of-band are not delivered", FD_ACCEPT | FD_OOB, {0, 0, 3, 4}, {}, {}},
       {"a reset close keeps its code", FD_CLOSE, {0, 0, 0, 0, 0, WSAECONNRESET}, {"close"}, {WSAECONNRESET}},
   };
-  for (const DispatchCase &c : cases) {
+  for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingSession session(kFakeSocket);
     KThreadImpl thread(&session);
@@ -51,7 +54,7 @@ TEST(NetworkEventDispatch, DeliversOneEnumerationInFixedOrder) {
 
     EXPECT_EQ(c.handlers, session.Handlers());
     std::vector<unsigned long> codes;
-    for (const Notification &n : session.Calls()) {
+    for (const Notification& n : session.Calls()) {
       codes.push_back(n.error);
       EXPECT_EQ(kFakeSocket, n.socket);
     }
@@ -61,7 +64,7 @@ TEST(NetworkEventDispatch, DeliversOneEnumerationInFixedOrder) {
 
 TEST(NetworkEventDispatch, HandlersForwardToTheSessionAndOnlyAGoodReadCounts) {
   struct Case {
-    const char *name;
+    const char* name;
     bool withSession;
     unsigned int socket;
     unsigned long error;
@@ -73,7 +76,7 @@ TEST(NetworkEventDispatch, HandlersForwardToTheSessionAndOnlyAGoodReadCounts) {
       {"read on no socket", true, INVALID_SOCKET, 0, 0},
       {"no session", false, kFakeSocket, 0, 0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingSession session(kFakeSocket);
     KThreadImpl thread(c.withSession ? &session : nullptr);
@@ -112,7 +115,7 @@ TEST_F(ThreadOnSocketTest, DataThenPeerCloseArriveAsReadsThenCloseOnTheNetworkTh
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ("read", calls.front().handler);
   EXPECT_EQ("close", calls.back().handler);
-  for (const Notification &n : calls) {
+  for (const Notification& n : calls) {
     EXPECT_EQ(served_, n.socket);
     EXPECT_NE(GetCurrentThreadId(), n.thread);
   }
@@ -171,7 +174,7 @@ TEST(ThreadIoEvent, SignalledIoEventRunsHandleIoEventsOnTheNetworkThread) {
   std::atomic<int> calls{0};
   std::atomic<DWORD> where{0};
   ScopedEvent handled;
-  ProbeThread *self = nullptr;
+  ProbeThread* self = nullptr;
   ProbeBehaviour behaviour;
   behaviour.io = [&] {
     ResetEvent(self->GetIoEvent());

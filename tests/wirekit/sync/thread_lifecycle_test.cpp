@@ -30,7 +30,7 @@ TEST(ThreadLifecycle, StopWithoutAThreadReturnsOneAndDoesNothing) {
 // override before it has finished.
 class SlowlyBuiltThread : public KThreadImpl {
  public:
-  explicit SlowlyBuiltThread(const StartGate &gate = StartGate()) : KThreadImpl(nullptr, gate) {
+  explicit SlowlyBuiltThread(const StartGate& gate = StartGate()) : KThreadImpl(nullptr, gate) {
     Sleep(150);  // widens the window in which an early thread would see a half-built object
     built_ = true;
   }
@@ -147,10 +147,10 @@ TEST(ThreadLifecycle, ShrunkStopWaitEndsAStuckThreadSooner) {
 
 TEST(ThreadLifecycle, ExceptionFromAHookEndsTheThreadWithoutItsExitHook) {
   struct Case {
-    const char *name;
+    const char* name;
     bool networkRoutine;
   };
-  for (const Case &c : {Case{"network routine, HandleTimeout", true}, Case{"default routine, Run", false}}) {
+  for (const Case& c : {Case{"network routine, HandleTimeout", true}, Case{"default routine, Run", false}}) {
     SCOPED_TRACE(c.name);
     ProbeBehaviour behaviour;
     auto fail = [] { throw std::runtime_error("handler failed"); };

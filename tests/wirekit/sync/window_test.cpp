@@ -25,9 +25,10 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-std::string ExpectedClass(const void *object) {
+std::string ExpectedClass(const void* object) {
   char name[128];
-  std::snprintf(name, sizeof(name), "WIREKIT_SINKER_%x", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(object)));
+  std::snprintf(name, sizeof(name), "WIREKIT_SINKER_%x",
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(object)));
   return name;
 }
 
@@ -58,7 +59,7 @@ TEST_F(WindowTest, DeliversConnectReadAndCloseOfARealConnection) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(port);
-  ASSERT_EQ(SOCKET_ERROR, connect(served_, reinterpret_cast<sockaddr *>(&address), sizeof(address)));
+  ASSERT_EQ(SOCKET_ERROR, connect(served_, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
   ASSERT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
   ASSERT_TRUE(PumpUntil(session, "connect", 3000));
   peer_ = wirekit_test::AcceptWithin(listener_, 2000);
@@ -75,7 +76,7 @@ TEST_F(WindowTest, DeliversConnectReadAndCloseOfARealConnection) {
   EXPECT_EQ(0u, calls.front().error);
   EXPECT_EQ("read", calls[1].handler);
   EXPECT_EQ("close", calls.back().handler);
-  for (const Notification &n : calls) EXPECT_EQ(GetCurrentThreadId(), n.thread);
+  for (const Notification& n : calls) EXPECT_EQ(GetCurrentThreadId(), n.thread);
 }
 
 TEST_F(WindowTest, ReadNotificationIsCheckedWithSelect) {
@@ -83,7 +84,7 @@ TEST_F(WindowTest, ReadNotificationIsCheckedWithSelect) {
   SOCKET closed = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   closesocket(closed);
   struct Case {
-    const char *name;
+    const char* name;
     bool sendFirst;
     SOCKET socket;
     int lParamError;  // never used for reads
@@ -95,7 +96,7 @@ TEST_F(WindowTest, ReadNotificationIsCheckedWithSelect) {
       {"readable", true, served_, WSAENETDOWN, {"read"}, 0},
       {"select fails on a closed handle", false, closed, 0, {"read"}, WSAENOTSOCK},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingSession session(c.socket);
     KWindowImpl window(&session);
@@ -152,7 +153,7 @@ TEST_F(WindowTest, EachObjectHasItsOwnClassAndAReusedAddressReusesIt) {
   alignas(KWindowImpl) unsigned char storage[sizeof(KWindowImpl)];
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    KWindowImpl *window = new (storage) KWindowImpl(&session);
+    KWindowImpl* window = new (storage) KWindowImpl(&session);
     EXPECT_NE(nullptr, window->GetWindowHandle());
     EXPECT_EQ(ExpectedClass(storage), ClassOf(window->GetWindowHandle()));
     window->~KWindowImpl();
@@ -161,7 +162,7 @@ TEST_F(WindowTest, EachObjectHasItsOwnClassAndAReusedAddressReusesIt) {
 
 TEST_F(WindowTest, LateMessagesOfAGoneWindowReachNoSession) {
   RecordingSession session(5);
-  auto *window = new KWindowImpl(&session);
+  auto* window = new KWindowImpl(&session);
   const HWND hwnd = window->GetWindowHandle();
   const std::string className = ExpectedClass(window);
   PostMessageA(hwnd, KWindowImpl::kSocketMessage, 5, Select(FD_WRITE, 0));

@@ -19,41 +19,41 @@ class KAsyncAcceptSocketBaseEx;
 class WIREKIT_API KAsyncAcceptResultImpl : public KAsyncResultImpl {
  public:
   // Both handles INVALID_SOCKET.
-  explicit KAsyncAcceptResultImpl(KAsyncSessionBase *session);
+  explicit KAsyncAcceptResultImpl(KAsyncSessionBase* session);
   ~KAsyncAcceptResultImpl() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 
   SOCKET ClientSocket() { return client_socket; }
 
   SOCKET client_socket;
   SOCKET listen_socket;
-  KAsyncSessionBase *session;
+  KAsyncSessionBase* session;
 };
 
 class WIREKIT_API KAsyncAcceptResultImplEx : public KAsyncAcceptResultImpl {
  public:
   // No client object, no acceptor.
-  explicit KAsyncAcceptResultImplEx(KAsyncSessionBase *session);
+  explicit KAsyncAcceptResultImplEx(KAsyncSessionBase* session);
   ~KAsyncAcceptResultImplEx() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 
-  KAsyncReadWriteSocketBase *GetClientSocket() const { return client; }
-  KAsyncAcceptSocketBaseEx *GetAcceptor() const { return acceptor; }
+  KAsyncReadWriteSocketBase* GetClientSocket() const { return client; }
+  KAsyncAcceptSocketBaseEx* GetAcceptor() const { return acceptor; }
 
-  KAsyncReadWriteSocketBase *client;
-  KAsyncAcceptSocketBaseEx *acceptor;
+  KAsyncReadWriteSocketBase* client;
+  KAsyncAcceptSocketBaseEx* acceptor;
 };
 
 class WIREKIT_API KAsyncDisconnectResultImpl : public KAsyncResultImpl {
  public:
-  explicit KAsyncDisconnectResultImpl(KAsyncSessionBase *session);
+  explicit KAsyncDisconnectResultImpl(KAsyncSessionBase* session);
   ~KAsyncDisconnectResultImpl() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 
-  KAsyncAcceptSocketBase *GetAcceptor() { return acceptor; }
+  KAsyncAcceptSocketBase* GetAcceptor() { return acceptor; }
 
-  KAsyncSessionBase *session;
-  KAsyncAcceptSocketBase *acceptor;
+  KAsyncSessionBase* session;
+  KAsyncAcceptSocketBase* acceptor;
 };
 
 #endif  // WIREKIT_ACCEPT_RESULTS_H

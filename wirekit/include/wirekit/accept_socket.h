@@ -33,31 +33,31 @@ class KAsyncReadWriteSocketBaseEx;
 
 class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
  public:
-  explicit KAsyncAcceptSocketBase(KAsyncSessionBase *session);
+  explicit KAsyncAcceptSocketBase(KAsyncSessionBase* session);
   ~KAsyncAcceptSocketBase() override;
 
-  virtual int Create(UINT port, KAsyncSessionBase *session);
+  virtual int Create(UINT port, KAsyncSessionBase* session);
   virtual int Close();
-  virtual int Accept(SOCKET client, KAsyncSessionBase *session);
-  int Accept(KAsyncSessionBase *session);
-  int AcceptEx(KAsyncSessionBase *session);
-  int ParseAddress(KAddressInfo &address);
+  virtual int Accept(SOCKET client, KAsyncSessionBase* session);
+  int Accept(KAsyncSessionBase* session);
+  int AcceptEx(KAsyncSessionBase* session);
+  int ParseAddress(KAddressInfo& address);
 
   bool GetDataAvailableConnectingFlags() const { return data_available_; }
   void SetDataAvailableConnectingFlags(bool available) { data_available_ = available; }
-  KBufferImpl &GetBuffer() { return buffer_; }
+  KBufferImpl& GetBuffer() { return buffer_; }
   unsigned short GetPort() const { return port_; }
 
  protected:
   friend class KAsyncAcceptImpl;
 
   // The AcceptEx call itself.
-  int Accept(SOCKET client, OVERLAPPED *request);
+  int Accept(SOCKET client, OVERLAPPED* request);
 
   bool data_available_;
   KBufferImpl buffer_;
   unsigned short port_;
-  KAsyncAcceptImpl *accept_;
+  KAsyncAcceptImpl* accept_;
   LPFN_ACCEPTEX accept_ex_;
   LPFN_GETACCEPTEXSOCKADDRS get_accept_ex_sockaddrs_;
 
@@ -68,13 +68,13 @@ class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
 
 class WIREKIT_API KAsyncAcceptSocketBaseEx : public KAsyncAcceptSocketBase {
  public:
-  explicit KAsyncAcceptSocketBaseEx(KAsyncSessionBase *session);
+  explicit KAsyncAcceptSocketBaseEx(KAsyncSessionBase* session);
   ~KAsyncAcceptSocketBaseEx() override;
 
   int Close() override;
-  int Accept(SOCKET client, KAsyncSessionBase *session) override;
-  virtual int Accept(KAsyncSessionBase *session);
-  virtual int Accept(KAsyncReadWriteSocketBaseEx *client);
+  int Accept(SOCKET client, KAsyncSessionBase* session) override;
+  virtual int Accept(KAsyncSessionBase* session);
+  virtual int Accept(KAsyncReadWriteSocketBaseEx* client);
 
  private:
   CRITICAL_SECTION lock_;

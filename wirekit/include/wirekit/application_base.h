@@ -21,22 +21,22 @@ class WIREKIT_API KApplicationBase {
  public:
   KApplicationBase();
   virtual ~KApplicationBase();
-  KApplicationBase(const KApplicationBase &) = delete;
-  KApplicationBase &operator=(const KApplicationBase &) = delete;
+  KApplicationBase(const KApplicationBase&) = delete;
+  KApplicationBase& operator=(const KApplicationBase&) = delete;
 
   virtual int Startup();
   virtual int Shutdown();
 
-  KLogBase *TraceSink() const { return trace_sink_; }
-  KLogBase *ErrorSink() const { return error_sink_; }
+  KLogBase* TraceSink() const { return trace_sink_; }
+  KLogBase* ErrorSink() const { return error_sink_; }
 
  protected:
-  void SetTraceSink(KLogBase *sink);
-  void SetErrorSink(KLogBase *sink);
+  void SetTraceSink(KLogBase* sink);
+  void SetErrorSink(KLogBase* sink);
 
  private:
-  KLogBase *trace_sink_;
-  KLogBase *error_sink_;
+  KLogBase* trace_sink_;
+  KLogBase* error_sink_;
 };
 
 #endif  // WIREKIT_APPLICATION_BASE_H

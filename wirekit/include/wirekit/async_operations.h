@@ -21,8 +21,8 @@ class KAsyncAcceptSocketBase;
 class WIREKIT_API KAsyncImplBase {
  public:
   virtual ~KAsyncImplBase();
-  KAsyncImplBase(const KAsyncImplBase &) = delete;
-  KAsyncImplBase &operator=(const KAsyncImplBase &) = delete;
+  KAsyncImplBase(const KAsyncImplBase&) = delete;
+  KAsyncImplBase& operator=(const KAsyncImplBase&) = delete;
 
  protected:
   KAsyncImplBase();
@@ -30,12 +30,12 @@ class WIREKIT_API KAsyncImplBase {
 
 class WIREKIT_API KAsyncReadImpl : public KAsyncImplBase {
  public:
-  explicit KAsyncReadImpl(KAsyncSessionBase *session);
+  explicit KAsyncReadImpl(KAsyncSessionBase* session);
   ~KAsyncReadImpl() override;
 
   // The socket's WSARecv of the buffers with this operation's result.
-  int ReadImpl(WSABUF *buffers, DWORD count, KAsyncReadWriteSocketBase *socket);
-  KAsyncReadResultImpl *Result() { return &result_; }
+  int ReadImpl(WSABUF* buffers, DWORD count, KAsyncReadWriteSocketBase* socket);
+  KAsyncReadResultImpl* Result() { return &result_; }
 
  private:
   KAsyncReadResultImpl result_;
@@ -43,16 +43,15 @@ class WIREKIT_API KAsyncReadImpl : public KAsyncImplBase {
 
 class WIREKIT_API KAsyncWriteImpl : public KAsyncImplBase {
  public:
-  explicit KAsyncWriteImpl(KAsyncSessionBase *session);
+  explicit KAsyncWriteImpl(KAsyncSessionBase* session);
   ~KAsyncWriteImpl() override;
 
   // Both mark the result carrying the request as poly-packets when count is above 1, then issue
   // the socket's WSASend. The second carries the caller's result and leaves the own one alone,
   // so several such writes may be outstanding, one per caller result.
-  int WriteImpl(WSABUF *buffers, DWORD count, KAsyncReadWriteSocketBase *socket);
-  int WriteImpl(WSABUF *buffers, DWORD count, KAsyncReadWriteSocketBase *socket,
-                KAsyncWriteResultImplEx *result);
-  KAsyncWriteResultImpl *Result() { return &result_; }
+  int WriteImpl(WSABUF* buffers, DWORD count, KAsyncReadWriteSocketBase* socket);
+  int WriteImpl(WSABUF* buffers, DWORD count, KAsyncReadWriteSocketBase* socket, KAsyncWriteResultImplEx* result);
+  KAsyncWriteResultImpl* Result() { return &result_; }
 
  private:
   KAsyncWriteResultImpl result_;
@@ -60,16 +59,16 @@ class WIREKIT_API KAsyncWriteImpl : public KAsyncImplBase {
 
 class WIREKIT_API KAsyncTransmitFileImpl : public KAsyncImplBase {
  public:
-  explicit KAsyncTransmitFileImpl(KAsyncSessionBase *session);
+  explicit KAsyncTransmitFileImpl(KAsyncSessionBase* session);
   ~KAsyncTransmitFileImpl() override;
 
   // Sets buffers' length to send to length (the caller's object changes), copies buffers into
   // the own result, which then carries file, offset and the total of head, file part and tail,
   // and issues the socket's TransmitFile. buffers is free again once the call returns. A length
   // of 0 with a file (the rest of the file) goes into the result as the count of those bytes.
-  int TransmitFileImpl(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset,
-                       KAsyncReadWriteSocketBase *socket);
-  KAsyncTransmitFileResultImpl *Result() { return &result_; }
+  int TransmitFileImpl(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset,
+                       KAsyncReadWriteSocketBase* socket);
+  KAsyncTransmitFileResultImpl* Result() { return &result_; }
 
  private:
   KAsyncTransmitFileResultImpl result_;
@@ -81,15 +80,15 @@ class WIREKIT_API KAsyncTransmitFileImpl : public KAsyncImplBase {
 // caller's result are the caller's to drain.
 class WIREKIT_API KAsyncAcceptImpl : public KAsyncImplBase {
  public:
-  explicit KAsyncAcceptImpl(KAsyncSessionBase *session);
+  explicit KAsyncAcceptImpl(KAsyncSessionBase* session);
   ~KAsyncAcceptImpl() override;
 
   // Accept into client with the own result (error cleared) or with the caller's result (error
   // kept); both record client and the acceptor's listening handle in the result.
-  int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase *acceptor);
-  int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase *acceptor, KAsyncAcceptResultImpl *result);
+  int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor);
+  int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImpl* result);
   // Accept into the current handle of result's client object; the handle fields stay unwritten.
-  int AcceptImpl(KAsyncAcceptSocketBase *acceptor, KAsyncAcceptResultImplEx *result);
+  int AcceptImpl(KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImplEx* result);
 
   // The bound of the destructor's wait, process-wide. Default 2000 ms; returns the old value.
   static DWORD PendingWaitMilliseconds();

@@ -18,22 +18,20 @@ class WIREKIT_API KAsyncResultImpl : public OVERLAPPED {
   // OVERLAPPED fields and the four below all 0.
   KAsyncResultImpl();
   virtual ~KAsyncResultImpl();
-  KAsyncResultImpl(const KAsyncResultImpl &) = delete;
-  KAsyncResultImpl &operator=(const KAsyncResultImpl &) = delete;
+  KAsyncResultImpl(const KAsyncResultImpl&) = delete;
+  KAsyncResultImpl& operator=(const KAsyncResultImpl&) = delete;
 
-  virtual void Complete(DWORD bytes, const void *key, int ok, DWORD error) = 0;
+  virtual void Complete(DWORD bytes, const void* key, int ok, DWORD error) = 0;
 
-  static KAsyncResultImpl *FromOverlapped(OVERLAPPED *request) {
-    return static_cast<KAsyncResultImpl *>(request);
-  }
+  static KAsyncResultImpl* FromOverlapped(OVERLAPPED* request) { return static_cast<KAsyncResultImpl*>(request); }
 
   DWORD error;      // system error code of the completion, 0 when ok
   int ok;           // the dequeue call's success flag
-  const void *key;  // completion key: the socket object that issued the request
+  const void* key;  // completion key: the socket object that issued the request
   DWORD bytes;      // bytes transferred
 
  protected:
-  void Record(DWORD bytes, const void *key, int ok, DWORD error);
+  void Record(DWORD bytes, const void* key, int ok, DWORD error);
 };
 
 #endif  // WIREKIT_ASYNC_RESULT_H

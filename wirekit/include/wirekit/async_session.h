@@ -51,29 +51,29 @@ class WIREKIT_API KAsyncSessionBase {
   virtual ~KAsyncSessionBase();
 
  public:
-  KAsyncSessionBase(const KAsyncSessionBase &) = delete;
-  KAsyncSessionBase &operator=(const KAsyncSessionBase &) = delete;
+  KAsyncSessionBase(const KAsyncSessionBase&) = delete;
+  KAsyncSessionBase& operator=(const KAsyncSessionBase&) = delete;
 
-  virtual int HandleRead(KAsyncReadResultImpl &result) = 0;
-  virtual int HandleWrite(KAsyncWriteResultImplEx &result) = 0;
-  virtual int HandleWrite(KAsyncWriteResultImpl &result) = 0;
-  virtual int HandleAccept(KAsyncAcceptResultImplEx &result);
-  virtual int HandleAccept(KAsyncAcceptResultImpl &result) = 0;
-  virtual int HandleTransmitFile(KAsyncTransmitFileResultImplEx &result) = 0;
-  virtual int HandleTransmitFile(KAsyncTransmitFileResultImpl &result) = 0;
-  virtual int HandleAutoPush(KAutoPushResultImpl &result) = 0;
-  virtual int HandleDisconnect(KAsyncDisconnectResultImpl &result);
+  virtual int HandleRead(KAsyncReadResultImpl& result) = 0;
+  virtual int HandleWrite(KAsyncWriteResultImplEx& result) = 0;
+  virtual int HandleWrite(KAsyncWriteResultImpl& result) = 0;
+  virtual int HandleAccept(KAsyncAcceptResultImplEx& result);
+  virtual int HandleAccept(KAsyncAcceptResultImpl& result) = 0;
+  virtual int HandleTransmitFile(KAsyncTransmitFileResultImplEx& result) = 0;
+  virtual int HandleTransmitFile(KAsyncTransmitFileResultImpl& result) = 0;
+  virtual int HandleAutoPush(KAutoPushResultImpl& result) = 0;
+  virtual int HandleDisconnect(KAsyncDisconnectResultImpl& result);
   // Kept so that the slots after them stay where programs built against them expect them.
   virtual int ReservedSlot10();
   virtual int ReservedSlot11();
   virtual int ReservedSlot12();
   virtual int ReservedSlot13();
   virtual int ReservedSlot14();
-  virtual int AssociateSocket(SOCKET socket, const void *key) = 0;
+  virtual int AssociateSocket(SOCKET socket, const void* key) = 0;
   virtual SOCKET CreateSocket(int family, int type) = 0;
   virtual int ReservedSlot17();
-  virtual int OnAcceptorCreated(KAsyncAcceptSocketBase *acceptor, DWORD reserved) = 0;
-  virtual KApplicationBase *GetApplication() = 0;
+  virtual int OnAcceptorCreated(KAsyncAcceptSocketBase* acceptor, DWORD reserved) = 0;
+  virtual KApplicationBase* GetApplication() = 0;
 
  protected:
   KAsyncSessionBase();

@@ -16,27 +16,27 @@ class WIREKIT_API KBufferImpl {
   KBufferImpl();
   explicit KBufferImpl(unsigned long size);
   ~KBufferImpl();
-  KBufferImpl(const KBufferImpl &) = delete;
-  KBufferImpl &operator=(const KBufferImpl &) = delete;
+  KBufferImpl(const KBufferImpl&) = delete;
+  KBufferImpl& operator=(const KBufferImpl&) = delete;
 
   // Grows (losing the contents) only when size exceeds the length; the length becomes size.
   // When the platform refuses the block, the buffer has no block and length 0.
-  KBufferImpl &Resize(unsigned long size);
+  KBufferImpl& Resize(unsigned long size);
   // As Resize; when growing with keep, the old length's bytes move to the new block.
   // Returns the length from before the call.
   unsigned long ResizeEx(unsigned long size, bool keep);
   // Copies count bytes to the start of the block; length = count.
-  KBufferImpl &Copy(const char *data, unsigned long count);
+  KBufferImpl& Copy(const char* data, unsigned long count);
 
   // Appending writes at data + length and adds to the length; it never allocates.
-  KBufferImpl &operator+(const WSABUF &bytes);
-  KBufferImpl &operator+(const char *text);  // without the terminating zero
-  KBufferImpl &operator+(unsigned long value);   // 4 bytes, least significant first
-  KBufferImpl &operator+(unsigned short value);  // 2 bytes, least significant first
+  KBufferImpl& operator+(const WSABUF& bytes);
+  KBufferImpl& operator+(const char* text);      // without the terminating zero
+  KBufferImpl& operator+(unsigned long value);   // 4 bytes, least significant first
+  KBufferImpl& operator+(unsigned short value);  // 2 bytes, least significant first
 
   unsigned char operator[](unsigned long offset) const;
   operator unsigned int() const;
-  operator char *() const;
+  operator char*() const;
 
   // Zeroes the first length bytes; the length stays.
   void Clear();
@@ -48,7 +48,7 @@ class WIREKIT_API KBufferImpl {
   void Release();
 
   unsigned long length_;
-  char *data_;
+  char* data_;
 };
 
 static_assert(sizeof(KBufferImpl) == sizeof(WSABUF), "KBufferImpl must be exactly a WSABUF");

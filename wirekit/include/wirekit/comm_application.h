@@ -25,15 +25,15 @@ class WIREKIT_API KCommApplicationImpl : public KApplicationBase {
   virtual void OnTimer(unsigned int timer);
   virtual unsigned long GetMinPacketSize() const;
   virtual int MoveSocketToAcceptor(unsigned int socket, unsigned long context);
-  virtual int HandleServiceStatusInfo(const char *info);
-  virtual int OnConnectionConnected(KSocketBase *socket, bool connected);
-  virtual int HandleRequest(const char *name, const char *data, unsigned long size);
-  virtual int HandleFileResponse(const char *name, const char *data, unsigned long size);
+  virtual int HandleServiceStatusInfo(const char* info);
+  virtual int OnConnectionConnected(KSocketBase* socket, bool connected);
+  virtual int HandleRequest(const char* name, const char* data, unsigned long size);
+  virtual int HandleFileResponse(const char* name, const char* data, unsigned long size);
   virtual void SendMessageA(unsigned int message, long parameter);
 
  protected:
   // Makes no name lookup: always null.
-  static const char *IPFromName(const char *name);
+  static const char* IPFromName(const char* name);
 
  private:
   bool winsock_started_;

@@ -15,11 +15,11 @@ class WIREKIT_API KConnectionHelperBase {
   enum { kSendBufferSize = 10240 };
 
   KConnectionHelperBase();
-  KConnectionHelperBase(const KConnectionHelperBase &other);
-  KConnectionHelperBase &operator=(const KConnectionHelperBase &other);
+  KConnectionHelperBase(const KConnectionHelperBase& other);
+  KConnectionHelperBase& operator=(const KConnectionHelperBase& other);
   virtual ~KConnectionHelperBase();
 
-  KBufferImpl &BufferToSend();
+  KBufferImpl& BufferToSend();
 
  protected:
   KBufferImpl send_buffer_;
@@ -28,7 +28,7 @@ class WIREKIT_API KConnectionHelperBase {
   unsigned char flags_[2];
 
  private:
-  void CopyFrom(const KConnectionHelperBase &other);
+  void CopyFrom(const KConnectionHelperBase& other);
 };
 
 #endif  // WIREKIT_CONNECTION_HELPER_H

@@ -21,11 +21,11 @@ class WIREKIT_API KFilterImplBase {
   KFilterImplBase();
   virtual ~KFilterImplBase();
 
-  virtual int Accept(const KAddressInfo &peer) = 0;
-  virtual int Attach(KSessionImplBase *session) = 0;
-  virtual void Detach(KSessionImplBase *session) = 0;
-  virtual int Incoming(KBufferImpl &bytes) = 0;
-  virtual int Outgoing(KBufferImpl &bytes) = 0;
+  virtual int Accept(const KAddressInfo& peer) = 0;
+  virtual int Attach(KSessionImplBase* session) = 0;
+  virtual void Detach(KSessionImplBase* session) = 0;
+  virtual int Incoming(KBufferImpl& bytes) = 0;
+  virtual int Outgoing(KBufferImpl& bytes) = 0;
 };
 
 #endif  // WIREKIT_FILTER_H

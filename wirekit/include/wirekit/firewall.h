@@ -16,8 +16,8 @@ class WIREKIT_API KFireWallBase {
   KFireWallBase();
   virtual ~KFireWallBase();
 
-  KFireWallBase(const KFireWallBase &) = delete;
-  KFireWallBase &operator=(const KFireWallBase &) = delete;
+  KFireWallBase(const KFireWallBase&) = delete;
+  KFireWallBase& operator=(const KFireWallBase&) = delete;
 };
 
 // Owns COM for the thread that constructs it (single-threaded apartment), so it must be
@@ -30,7 +30,7 @@ class WIREKIT_API KXPFireWallImpl : public KFireWallBase {
   // The process-wide object, created and initialised on first use; null while the platform
   // offers no firewall profile (the next call tries again). Not synchronised: call Instance and
   // RemoveInstance from one thread.
-  static KXPFireWallImpl *Instance();
+  static KXPFireWallImpl* Instance();
   static void RemoveInstance();
 
   // Obtains the current profile. A second call replaces the held profile only once a new one
@@ -40,18 +40,18 @@ class WIREKIT_API KXPFireWallImpl : public KFireWallBase {
   int AreExceptionAllowed();
   int SetExceptionAllowed(int allowed);
 
-  int IsAppEnabled(const char *path);
-  int SetAppEnabled(const char *path, int enabled);
-  int AddAuthorizedApp(const char *path, const char *name);
-  int RemoveApp(const char *path);
+  int IsAppEnabled(const char* path);
+  int SetAppEnabled(const char* path, int enabled);
+  int AddAuthorizedApp(const char* path, const char* name);
+  int RemoveApp(const char* path);
 
  protected:
   int IsFirewallPresent() const;
 
  private:
-  INetFwProfile *m_pProfile;
+  INetFwProfile* m_pProfile;
 
-  static KXPFireWallImpl *m_pMainInstance;
+  static KXPFireWallImpl* m_pMainInstance;
 };
 
 #endif  // WIREKIT_FIREWALL_H

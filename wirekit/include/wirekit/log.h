@@ -24,15 +24,15 @@
 class WIREKIT_API KLogBase {
  public:
   virtual ~KLogBase();
-  virtual void TraceV(int level, const char *format, va_list values) = 0;
-  virtual void Trace(int level, const char *format, ...);
-  virtual void ErrorV(const char *format, va_list values) = 0;
-  virtual void Error(const char *format, ...);
+  virtual void TraceV(int level, const char* format, va_list values) = 0;
+  virtual void Trace(int level, const char* format, ...);
+  virtual void ErrorV(const char* format, va_list values) = 0;
+  virtual void Error(const char* format, ...);
 
  protected:
   KLogBase();
-  KLogBase(const KLogBase &) = default;
-  KLogBase &operator=(const KLogBase &) = default;
+  KLogBase(const KLogBase&) = default;
+  KLogBase& operator=(const KLogBase&) = default;
 };
 
 #endif  // WIREKIT_LOG_H

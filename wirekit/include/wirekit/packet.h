@@ -17,22 +17,22 @@ class KSubPacketImplBase;
 
 class WIREKIT_API KPacketImplBase {
  public:
-  explicit KPacketImplBase(KSessionImplBase *session);
+  explicit KPacketImplBase(KSessionImplBase* session);
   virtual ~KPacketImplBase();
 
   long AddRef();
   long Release();
 
   virtual void OnTimer(unsigned int timer);
-  virtual int AddPacket(KSubPacketImplBase *packet, unsigned short id);
+  virtual int AddPacket(KSubPacketImplBase* packet, unsigned short id);
   virtual int RemovePacket(unsigned short id);
   // Leaves the reference unchanged by default.
-  virtual int FindPacket(unsigned short id, KSubPacketImplBase *&packet);
-  virtual void SetSession(KSessionImplBase *session);
-  virtual void GetSession(KSessionImplBase *&session);
+  virtual int FindPacket(unsigned short id, KSubPacketImplBase*& packet);
+  virtual void SetSession(KSessionImplBase* session);
+  virtual void GetSession(KSessionImplBase*& session);
 
  protected:
-  KSessionImplBase *session_;
+  KSessionImplBase* session_;
   long references_;
 };
 

@@ -15,38 +15,38 @@
 
 class WIREKIT_API KAsyncReadResultImpl : public KAsyncResultImpl {
  public:
-  explicit KAsyncReadResultImpl(KAsyncSessionBase *session);
+  explicit KAsyncReadResultImpl(KAsyncSessionBase* session);
   ~KAsyncReadResultImpl() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 
-  KAsyncSessionBase *session;
+  KAsyncSessionBase* session;
 };
 
 class WIREKIT_API KAsyncWriteResultImpl : public KAsyncResultImpl {
  public:
-  explicit KAsyncWriteResultImpl(KAsyncSessionBase *session);
+  explicit KAsyncWriteResultImpl(KAsyncSessionBase* session);
   ~KAsyncWriteResultImpl() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 
   // 1 when the request gathered more than one buffer.
   int IsPolyPackets() const { return poly_packets; }
 
   int poly_packets;
-  KAsyncSessionBase *session;
+  KAsyncSessionBase* session;
 };
 
 class WIREKIT_API KAsyncWriteResultImplEx : public KAsyncWriteResultImpl {
  public:
-  explicit KAsyncWriteResultImplEx(KAsyncSessionBase *session);
+  explicit KAsyncWriteResultImplEx(KAsyncSessionBase* session);
   ~KAsyncWriteResultImplEx() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 };
 
 class WIREKIT_API KAutoPushResultImpl : public KAsyncWriteResultImpl {
  public:
-  explicit KAutoPushResultImpl(KAsyncSessionBase *session);
+  explicit KAutoPushResultImpl(KAsyncSessionBase* session);
   ~KAutoPushResultImpl() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 };
 
 #endif  // WIREKIT_READ_WRITE_RESULTS_H

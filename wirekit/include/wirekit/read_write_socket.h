@@ -44,16 +44,16 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   };
 
   // Buffers of 8096 bytes, read and write operations (options 0x1 stored).
-  explicit KAsyncReadWriteSocketBase(KAsyncSessionBase *session);
+  explicit KAsyncReadWriteSocketBase(KAsyncSessionBase* session);
   // Buffers of the given sizes; operations as the options say.
-  KAsyncReadWriteSocketBase(KAsyncSessionBase *session, DWORD readSize, DWORD sendSize, DWORD options);
+  KAsyncReadWriteSocketBase(KAsyncSessionBase* session, DWORD readSize, DWORD sendSize, DWORD options);
   // No session, no storage, no lists, no operations.
   KAsyncReadWriteSocketBase();
   ~KAsyncReadWriteSocketBase() override;
 
   // Adopts the handle and associates it with the session's port under this socket. The handle
   // stays adopted when that fails.
-  int Create(SOCKET socket, KAsyncSessionBase *session);
+  int Create(SOCKET socket, KAsyncSessionBase* session);
 
   // Reads into the whole read buffer when no byte count is expected, else into its free rest.
   int Read();
@@ -61,10 +61,10 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   int Send();
   // The first GetBuffersCount() entries of the send list (at most 64).
   int SendEx();
-  int Send(WSABUF *buffers, DWORD count);
-  int Send(WSABUF *buffers, DWORD count, KAsyncWriteResultImplEx *result);
+  int Send(WSABUF* buffers, DWORD count);
+  int Send(WSABUF* buffers, DWORD count, KAsyncWriteResultImplEx* result);
   // Without a result the send is a plain one and no completion follows.
-  int AutoPush(WSABUF *buffers, DWORD count, KAutoPushResultImpl *result);
+  int AutoPush(WSABUF* buffers, DWORD count, KAutoPushResultImpl* result);
 
   DWORD OnConnected(DWORD unused);
   // Books a completed read; returns the read-buffer offset at which the new bytes start.
@@ -76,18 +76,18 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   // count, the written tally, the storage and the peer address stay. Returns 1.
   int Close();
   // Posts a 0-byte completion for this socket that reads as a closed connection.
-  int ForceToClose(void *port);
+  int ForceToClose(void* port);
   // Disconnects keeping the handle reusable (needs the transmit operation).
   int ReuseSocket();
 
   // Sends head, length bytes of file from offset, and tail in one request (needs option
   // 0x1000). The owner sets bytes to send to the whole size first; Transmit does not.
-  int Transmit(void *file, KTransmitBuffers *buffers, DWORD length, DWORD offset);
+  int Transmit(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset);
   // After the transmission's completion: 1 when it went out whole (OnTransmitting booked it),
   // otherwise the result and its buffers are moved on to what is still to go and that is
   // issued again, with the file left out once its part is through. 0 for a result without
   // transmit buffers.
-  int ContinueToTransmit(KAsyncTransmitFileResultImpl &result);
+  int ContinueToTransmit(KAsyncTransmitFileResultImpl& result);
   // Books a finished transmission. Returns 0.
   DWORD OnTransmitting(DWORD dwBytesTransferred);
 
@@ -98,36 +98,36 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   // The later of the last reading and the last writing.
   long GetLastIoTime() const;
 
-  DWORD &GetBytesRead() { return bytes_read_; }
+  DWORD& GetBytesRead() { return bytes_read_; }
   // Must stay within the read buffer's length. Returns the previous value.
   DWORD SetBytesRead(DWORD bytes);
-  DWORD &GetBytesToRead() { return bytes_to_read_; }
-  DWORD &GetBytesToSend() { return bytes_to_send_; }
-  KBufferImpl &GetBufferToRead() { return read_buffer_; }
-  KBufferImpl &GetBufferToSend() { return send_buffer_; }
-  DWORD &GetBuffersCount() { return buffers_count_; }
-  DWORD &GetReadOperations() { return read_operations_; }
-  DWORD &GetWriteOperations() { return write_operations_; }
-  long &GetNeedToWriteOperations() { return need_to_write_operations_; }
-  KAddressInfo &GetAddressInfo() { return address_; }
+  DWORD& GetBytesToRead() { return bytes_to_read_; }
+  DWORD& GetBytesToSend() { return bytes_to_send_; }
+  KBufferImpl& GetBufferToRead() { return read_buffer_; }
+  KBufferImpl& GetBufferToSend() { return send_buffer_; }
+  DWORD& GetBuffersCount() { return buffers_count_; }
+  DWORD& GetReadOperations() { return read_operations_; }
+  DWORD& GetWriteOperations() { return write_operations_; }
+  long& GetNeedToWriteOperations() { return need_to_write_operations_; }
+  KAddressInfo& GetAddressInfo() { return address_; }
 
  protected:
   friend class KAsyncReadImpl;
   friend class KAsyncWriteImpl;
   friend class KAsyncTransmitFileImpl;
 
-  int ReadImpl(WSABUF *buffers, OVERLAPPED *request);
-  int ReadImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request);
-  int WriteImpl(WSABUF *buffers, DWORD count, OVERLAPPED *request);
-  int WriteImpl(OVERLAPPED *request);  // issues nothing, returns 0
+  int ReadImpl(WSABUF* buffers, OVERLAPPED* request);
+  int ReadImpl(WSABUF* buffers, DWORD count, OVERLAPPED* request);
+  int WriteImpl(WSABUF* buffers, DWORD count, OVERLAPPED* request);
+  int WriteImpl(OVERLAPPED* request);  // issues nothing, returns 0
   // The TransmitFile call with buffers' length to send; 0 (with an error line) unless pending.
-  int TransmitImpl(void *file, KTransmitBuffers *buffers, OVERLAPPED *request);
+  int TransmitImpl(void* file, KTransmitBuffers* buffers, OVERLAPPED* request);
 
   // Loads the TransmitFile entry point into the socket (block size 102400 if unset).
   bool LoadTransmitFile();
   // TransmitFile with TF_DISCONNECT | TF_REUSE_SOCKET on the given result.
-  int DisconnectWith(KAsyncResultImpl *request);
-  const void *Key() const { return static_cast<const KSocketBase *>(this); }
+  int DisconnectWith(KAsyncResultImpl* request);
+  const void* Key() const { return static_cast<const KSocketBase*>(this); }
 
   long time_last_reading_;
   long time_last_writing_;
@@ -137,19 +137,19 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   DWORD bytes_to_read_;
   DWORD bytes_to_send_;
   KBufferImpl read_buffer_;
-  WSABUF *read_list_;
+  WSABUF* read_list_;
   DWORD read_count_;
   KBufferImpl send_buffer_;
-  WSABUF *send_list_;
+  WSABUF* send_list_;
   DWORD buffers_count_;
   DWORD written_tally_;
   DWORD tally_switch_;
   DWORD read_operations_;
   DWORD write_operations_;
   long need_to_write_operations_;
-  KAsyncReadImpl *read_;
-  KAsyncWriteImpl *write_;
-  KAsyncTransmitFileImpl *transmit_;
+  KAsyncReadImpl* read_;
+  KAsyncWriteImpl* write_;
+  KAsyncTransmitFileImpl* transmit_;
   DWORD options_;
   KAddressInfo address_;
   DWORD transmit_block_size_;
@@ -168,25 +168,25 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
 class WIREKIT_API KAsyncReadWriteSocketBaseEx : public KAsyncReadWriteSocketBase {
  public:
   // The base construction, then an accept result bound to this socket and a disconnect result.
-  explicit KAsyncReadWriteSocketBaseEx(KAsyncSessionBase *session);
-  KAsyncReadWriteSocketBaseEx(KAsyncSessionBase *session, DWORD readSize, DWORD sendSize, DWORD options);
+  explicit KAsyncReadWriteSocketBaseEx(KAsyncSessionBase* session);
+  KAsyncReadWriteSocketBaseEx(KAsyncSessionBase* session, DWORD readSize, DWORD sendSize, DWORD options);
   ~KAsyncReadWriteSocketBaseEx() override;
 
   // Finishes a connection that the acceptor's AcceptEx placed into this handle and associates
   // it with session's port (not when session is null). 0 at the first failing step.
-  virtual int OnBeforeConnect(KAsyncAcceptSocketBase *acceptor, KAsyncSessionBase *session);
+  virtual int OnBeforeConnect(KAsyncAcceptSocketBase* acceptor, KAsyncSessionBase* session);
   // Disconnects keeping the handle reusable; the completion's GetAcceptor() gives acceptor.
-  virtual int Disconnect(KAsyncAcceptSocketBase *acceptor);
+  virtual int Disconnect(KAsyncAcceptSocketBase* acceptor);
 
-  KAsyncAcceptResultImplEx *GetAcceptResult() const { return accept_result_; }
-  KAsyncDisconnectResultImpl *GetDisconnectResult() const { return disconnect_result_; }
+  KAsyncAcceptResultImplEx* GetAcceptResult() const { return accept_result_; }
+  KAsyncDisconnectResultImpl* GetDisconnectResult() const { return disconnect_result_; }
 
  protected:
   // No session, storage, operations or results.
   KAsyncReadWriteSocketBaseEx();
 
-  KAsyncAcceptResultImplEx *accept_result_;
-  KAsyncDisconnectResultImpl *disconnect_result_;
+  KAsyncAcceptResultImplEx* accept_result_;
+  KAsyncDisconnectResultImpl* disconnect_result_;
 
  private:
   bool PrepareAcceptedHandle(SOCKET listener);

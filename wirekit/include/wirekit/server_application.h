@@ -22,17 +22,16 @@ class WIREKIT_API KServerApplicationImplBase : public KCommApplicationImpl {
   ~KServerApplicationImplBase() override;
 
   virtual bool IsRouterService() const;
-  virtual int OnConnectionEstablished(const char *host, unsigned int port, unsigned long first,
-                                      unsigned long second);
+  virtual int OnConnectionEstablished(const char* host, unsigned int port, unsigned long first, unsigned long second);
   virtual int OnConnectionEstablished(unsigned long first, unsigned long second);
   virtual int OnConnectionClosed(unsigned long connection);
-  virtual int OnHandleLogin(const char *name, const char *data, unsigned long size);
-  virtual int HandleOldRequest(const char *data, unsigned long size, unsigned long context);
+  virtual int OnHandleLogin(const char* name, const char* data, unsigned long size);
+  virtual int HandleOldRequest(const char* data, unsigned long size, unsigned long context);
   virtual int KillTimer(unsigned int timer);
   // Creates no timer by default.
   virtual int SetTimer(unsigned int timer, unsigned int milliseconds);
   // Leaves both references unchanged by default.
-  virtual int GetBestServiceInfo(char *&info, unsigned long &size);
+  virtual int GetBestServiceInfo(char*& info, unsigned long& size);
   virtual int SendSocketToFronter(unsigned int socket);
 };
 

@@ -16,8 +16,8 @@ class WIREKIT_API KSessionImplBase {
   virtual ~KSessionImplBase();
 
   // Leaves the reference unchanged by default.
-  virtual int GetPacket(KPacketImplBase *&packet);
-  virtual int SetPacket(KPacketImplBase *packet);
+  virtual int GetPacket(KPacketImplBase*& packet);
+  virtual int SetPacket(KPacketImplBase* packet);
   virtual void HandleClose(unsigned int socket, unsigned long reason);
   virtual unsigned long GetMinPacketSize() const;
 

@@ -16,8 +16,8 @@ class WIREKIT_API KSocketBase {
   // Adopts the handle; the object closes it.
   explicit KSocketBase(unsigned int socket);
   virtual ~KSocketBase();
-  KSocketBase(const KSocketBase &) = delete;
-  KSocketBase &operator=(const KSocketBase &) = delete;
+  KSocketBase(const KSocketBase&) = delete;
+  KSocketBase& operator=(const KSocketBase&) = delete;
 
   // Store the new handle whatever it is, without closing one held before. 1 if valid, else 0.
   int Create(int family, int type, int protocol);
@@ -25,23 +25,23 @@ class WIREKIT_API KSocketBase {
 
   // Platform result. A host text that does not resolve fails at once (SOCKET_ERROR, WSAEINVAL)
   // rather than binding to any address.
-  int Bind(unsigned int port, const char *host);
+  int Bind(unsigned int port, const char* host);
   int Listen(int backlog);
   // 1 when connected or, on a non-blocking socket, while the connection is being made
   // (WSAEWOULDBLOCK); otherwise -1. A host text that does not resolve gives -1 with WSAEINVAL.
-  int Connect(const char *host, unsigned int port);
-  int Read(char *data, unsigned long size);  // platform result; 0 once the peer has closed
-  int Send(const char *data, unsigned long size);
+  int Connect(const char* host, unsigned int port);
+  int Read(char* data, unsigned long size);  // platform result; 0 once the peer has closed
+  int Send(const char* data, unsigned long size);
   int Shutdown(int how);
   // 0 without a handle; otherwise closes it and returns 1.
   int Close();
   // ioctlsocket; argument points at the command's 32-bit value.
-  int IoCtl(unsigned int command, const char *argument);
+  int IoCtl(unsigned int command, const char* argument);
   // Polls for readability with the time-out given as microseconds, then seconds. 1 when
   // readable or when select fails with an error code (a read will then report it), else 0.
   int IsReadable(unsigned long microseconds, unsigned long seconds);
-  int GetPeerName(KAddressInfo &address);
-  int GetSockName(KAddressInfo &address);
+  int GetPeerName(KAddressInfo& address);
+  int GetSockName(KAddressInfo& address);
 
   unsigned long GetStyle() const;
   // Both return the old word.

@@ -18,8 +18,8 @@ class WIREKIT_API KSubPacketImplBase {
   unsigned short ID() const;
   void ID(unsigned short id);
   operator unsigned short() const;
-  KPacketImplBase *GetOwner() const;
-  void SetOwner(KPacketImplBase *owner);
+  KPacketImplBase* GetOwner() const;
+  void SetOwner(KPacketImplBase* owner);
 
   long AddRef();
   long Release();
@@ -28,7 +28,7 @@ class WIREKIT_API KSubPacketImplBase {
 
  protected:
   unsigned short id_;
-  KPacketImplBase *owner_;
+  KPacketImplBase* owner_;
   long references_;
 };
 

@@ -22,8 +22,8 @@
 class WIREKIT_API KSyncSessionBase {
  public:
   virtual ~KSyncSessionBase();
-  KSyncSessionBase(const KSyncSessionBase &) = delete;
-  KSyncSessionBase &operator=(const KSyncSessionBase &) = delete;
+  KSyncSessionBase(const KSyncSessionBase&) = delete;
+  KSyncSessionBase& operator=(const KSyncSessionBase&) = delete;
 
   virtual int OnRead(unsigned int socket, unsigned long error) = 0;
   virtual int OnWrite(unsigned int socket, unsigned long error) = 0;

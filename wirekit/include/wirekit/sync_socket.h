@@ -12,7 +12,7 @@ class KSyncSessionBase;
 
 class WIREKIT_API KSyncSocketBase : public KSocketBase {
  public:
-  explicit KSyncSocketBase(KSyncSessionBase *session = nullptr);
+  explicit KSyncSocketBase(KSyncSessionBase* session = nullptr);
   ~KSyncSocketBase() override;
 };
 

@@ -16,7 +16,7 @@ class WIREKIT_API KTCPSocketBase : public KSyncSocketBase {
   enum { kReadBufferSize = 8096 };
 
   KTCPSocketBase();
-  explicit KTCPSocketBase(KSyncSessionBase *session);
+  explicit KTCPSocketBase(KSyncSessionBase* session);
   ~KTCPSocketBase() override;
 
   // Receives once into the free part of the read buffer. 0 when the buffer is full (nothing
@@ -24,7 +24,7 @@ class WIREKIT_API KTCPSocketBase : public KSyncSocketBase {
   // for the count 0 of an orderly close.
   int Read();
   // Platform result; stamps the time of last writing unless it is SOCKET_ERROR.
-  int Send(const char *data, unsigned long size);
+  int Send(const char* data, unsigned long size);
   // Resets both counters, then closes as KSocketBase::Close.
   int Close();
 
@@ -33,9 +33,9 @@ class WIREKIT_API KTCPSocketBase : public KSyncSocketBase {
   // Returns its argument; the library never calls it.
   virtual unsigned long OnSending(unsigned long count);
 
-  KBufferImpl &GetBufferToRead();
-  unsigned long &GetBytesRead();
-  unsigned long &GetBytesToRead();
+  KBufferImpl& GetBufferToRead();
+  unsigned long& GetBytesRead();
+  unsigned long& GetBytesToRead();
   long TimeLastReading() const;
   long TimeLastWriting() const;
 

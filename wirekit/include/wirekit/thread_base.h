@@ -33,12 +33,12 @@ class WIREKIT_API KThreadBase {
    public:
     StartGate();
     ~StartGate();
-    StartGate(const StartGate &) = delete;
-    StartGate &operator=(const StartGate &) = delete;
+    StartGate(const StartGate&) = delete;
+    StartGate& operator=(const StartGate&) = delete;
 
    private:
     friend class KThreadBase;
-    mutable KThreadBase *thread_;
+    mutable KThreadBase* thread_;
   };
 
   // Enumerators rather than static constants: a program that binds one to a reference would
@@ -49,8 +49,8 @@ class WIREKIT_API KThreadBase {
 
   explicit KThreadBase(LPTHREAD_START_ROUTINE procedure);
   virtual ~KThreadBase();
-  KThreadBase(const KThreadBase &) = delete;
-  KThreadBase &operator=(const KThreadBase &) = delete;
+  KThreadBase(const KThreadBase&) = delete;
+  KThreadBase& operator=(const KThreadBase&) = delete;
 
   // 1 when the thread was created, else 0. Held threads wait for the gate (see above).
   int StartThread(bool held = false);
@@ -64,7 +64,7 @@ class WIREKIT_API KThreadBase {
 
  protected:
   // Links the gate to this object: the thread created by StartThread(true) runs when it ends.
-  void HoldUntil(const StartGate &gate);
+  void HoldUntil(const StartGate& gate);
   void ReleaseThread();
 
   LPTHREAD_START_ROUTINE procedure_;
@@ -75,10 +75,10 @@ class WIREKIT_API KThreadBase {
   bool ownsStopEvent_;
   // Additions after the documented fields: the suspended state and its gate.
   bool held_;
-  const StartGate *gate_;
+  const StartGate* gate_;
 
  private:
-  static DWORD WINAPI DefaultThreadProc(void *object);
+  static DWORD WINAPI DefaultThreadProc(void* object);
   void RunDefaultLoop();
   void WaitOrForceEnd();
 };

@@ -30,11 +30,11 @@ class WIREKIT_API KThreadImpl : public KThreadBase {
   static unsigned long s_waitTimeoutMs;
 
   // Creates both events and starts the network thread for the session (not owned).
-  explicit KThreadImpl(KSyncSessionBase *session, const StartGate &gate = StartGate());
-  explicit KThreadImpl(const StartGate &gate = StartGate());
+  explicit KThreadImpl(KSyncSessionBase* session, const StartGate& gate = StartGate());
+  explicit KThreadImpl(const StartGate& gate = StartGate());
   // Runs the given routine (null: the default routine) without a session. With start false
   // nothing is created or started until Start().
-  KThreadImpl(LPTHREAD_START_ROUTINE procedure, bool start, const StartGate &gate = StartGate());
+  KThreadImpl(LPTHREAD_START_ROUTINE procedure, bool start, const StartGate& gate = StartGate());
   ~KThreadImpl() override;
 
   // Socket events onto the network event; 1, or 0 with the Winsock reason.
@@ -61,13 +61,13 @@ class WIREKIT_API KThreadImpl : public KThreadBase {
  protected:
   HANDLE networkEvent_;
   HANDLE ioEvent_;
-  KSyncSessionBase *session_;
+  KSyncSessionBase* session_;
   unsigned long waitTimeout_;
   std::atomic<bool> stopFlag_;
   bool winsockStarted_;
 
  private:
-  static DWORD WINAPI NetworkThreadProc(void *object);
+  static DWORD WINAPI NetworkThreadProc(void* object);
   void CreateEvents();
   void ServeNetwork();
   // False when the loop must end.

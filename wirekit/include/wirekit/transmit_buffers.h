@@ -20,35 +20,35 @@ class WIREKIT_API KTransmitBuffers {
   // Lengths 0, no tail, path and head storage zero-filled, head at the own head storage.
   KTransmitBuffers();
   ~KTransmitBuffers();
-  KTransmitBuffers(const KTransmitBuffers &) = delete;
+  KTransmitBuffers(const KTransmitBuffers&) = delete;
   // Path, head bytes and length, tail bytes and length, length to send.
-  KTransmitBuffers &operator=(const KTransmitBuffers &other);
+  KTransmitBuffers& operator=(const KTransmitBuffers& other);
 
   // 1, or 0 when length exceeds kHeadSize (or data is null with a length).
-  int SetHead(const char *data, DWORD length);
+  int SetHead(const char* data, DWORD length);
   // 1, or 0 when the storage cannot be had (or data is null with a length).
-  int SetTail(const char *data, DWORD length);
+  int SetTail(const char* data, DWORD length);
   // 1, or 0 for a null path or one of kPathSize characters or more.
-  int SetPathName(const char *path);
-  const char *GetPathName() const { return path_name_; }
+  int SetPathName(const char* path);
+  const char* GetPathName() const { return path_name_; }
   // Bytes of the file part; 0 means the whole file. The setter returns the previous value.
   DWORD LengthToSend(DWORD length);
   DWORD LengthToSend() const { return length_to_send_; }
 
-  const char *GetHead() const { return static_cast<const char *>(head_); }
+  const char* GetHead() const { return static_cast<const char*>(head_); }
   DWORD GetHeadLength() const { return head_length_; }
-  const char *GetTail() const { return static_cast<const char *>(tail_); }
+  const char* GetTail() const { return static_cast<const char*>(tail_); }
   DWORD GetTailLength() const { return tail_length_; }
 
-  TRANSMIT_FILE_BUFFERS *Record() { return reinterpret_cast<TRANSMIT_FILE_BUFFERS *>(this); }
+  TRANSMIT_FILE_BUFFERS* Record() { return reinterpret_cast<TRANSMIT_FILE_BUFFERS*>(this); }
 
  protected:
   // A cut-short transmission moves the rest of the head or tail to the front of its storage.
   friend class KAsyncReadWriteSocketBase;
 
-  void *head_;
+  void* head_;
   DWORD head_length_;
-  void *tail_;
+  void* tail_;
   DWORD tail_length_;
   DWORD length_to_send_;
   char path_name_[kPathSize];

@@ -19,18 +19,18 @@
 class WIREKIT_API KAsyncTransmitFileResultImpl : public KAsyncResultImpl {
  public:
   // With a transmit buffers object of its own; no file, total length 0.
-  explicit KAsyncTransmitFileResultImpl(KAsyncSessionBase *session);
+  explicit KAsyncTransmitFileResultImpl(KAsyncSessionBase* session);
   ~KAsyncTransmitFileResultImpl() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 
-  void *GetFile() { return file; }
+  void* GetFile() { return file; }
   // Closes the file handle unless it is INVALID_HANDLE_VALUE, which it then becomes. Returns 1.
   int Close();
 
-  KAsyncSessionBase *session;
+  KAsyncSessionBase* session;
   HANDLE file;
   DWORD total_length;
-  KTransmitBuffers *buffers;
+  KTransmitBuffers* buffers;
 
  protected:
   // For derived results: no session, no buffers, no file, total length 0.
@@ -40,9 +40,9 @@ class WIREKIT_API KAsyncTransmitFileResultImpl : public KAsyncResultImpl {
 class WIREKIT_API KAsyncTransmitFileResultImplEx : public KAsyncTransmitFileResultImpl {
  public:
   // No transmit buffers, total length 0.
-  explicit KAsyncTransmitFileResultImplEx(KAsyncSessionBase *session);
+  explicit KAsyncTransmitFileResultImplEx(KAsyncSessionBase* session);
   ~KAsyncTransmitFileResultImplEx() override;
-  void Complete(DWORD bytes, const void *key, int ok, DWORD error) override;
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 };
 
 #endif  // WIREKIT_TRANSMIT_RESULTS_H

@@ -15,8 +15,8 @@
 class WIREKIT_API KWindowBase {
  public:
   explicit KWindowBase(WNDPROC procedure);
-  KWindowBase(const KWindowBase &) = delete;
-  KWindowBase &operator=(const KWindowBase &) = delete;
+  KWindowBase(const KWindowBase&) = delete;
+  KWindowBase& operator=(const KWindowBase&) = delete;
 
   // An empty hook that the library never calls: a subclass's own code may use it to tell the
   // object's owner something, with a code of its choice.

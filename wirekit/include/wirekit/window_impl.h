@@ -17,7 +17,7 @@ class WIREKIT_API KWindowImpl : public KWindowBase {
   // The message that Winsock posts: wParam the socket, lParam the event (low word) and error.
   enum : unsigned int { kSocketMessage = WM_APP + 1001 };
 
-  explicit KWindowImpl(KSyncSessionBase *session);
+  explicit KWindowImpl(KSyncSessionBase* session);
   ~KWindowImpl() override;
 
   // Socket events onto the window; 1, or 0 with the Winsock reason.
@@ -29,10 +29,10 @@ class WIREKIT_API KWindowImpl : public KWindowBase {
  protected:
   static LRESULT CALLBACK WindowProc(HWND window, unsigned int message, WPARAM wParam, LPARAM lParam);
 
-  KSyncSessionBase *session_;
+  KSyncSessionBase* session_;
 
  private:
-  static void DispatchSocketMessage(KSyncSessionBase *session, WPARAM wParam, LPARAM lParam);
+  static void DispatchSocketMessage(KSyncSessionBase* session, WPARAM wParam, LPARAM lParam);
 };
 
 #endif  // WIREKIT_WINDOW_IMPL_H
