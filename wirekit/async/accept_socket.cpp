@@ -1,19 +1,24 @@
-// The listening handle of an acceptor: making it, and shutting it with the accept operation.
+// The listening handle of an acceptor: making it, shutting it with the accept operation, the
+// accepts into bare handles and into reusable connection objects, and the peer address of an
+// accepted connection.
 #include "wirekit/accept_socket.h"
 
 #include "async/async_log.h"
-#include "async/extension_function.h"
+#include "async/winsock_steps.h"
+#include "wirekit/read_write_socket.h"
+
+using wirekit::detail::LoadExtensionFunction;
+using wirekit::detail::Refuse;
 
 namespace {
 
 const int kBacklog = 200;
 
-template <typename Entry>
-bool Load(SOCKET socket, GUID id, Entry& entry) {
-  void* loaded = nullptr;
-  if (!wirekit_async::LoadExtensionFunction(socket, id, &loaded)) return false;
-  entry = reinterpret_cast<Entry>(loaded);
-  return true;
+bool ZeroSystemBuffers(SOCKET socket) {
+  const int zero = 0;
+  const char* value = reinterpret_cast<const char*>(&zero);
+  return setsockopt(socket, SOL_SOCKET, SO_SNDBUF, value, sizeof(zero)) != SOCKET_ERROR &&
+         setsockopt(socket, SOL_SOCKET, SO_RCVBUF, value, sizeof(zero)) != SOCKET_ERROR;
 }
 
 }  // namespace
@@ -41,7 +46,7 @@ KAsyncAcceptSocketBase::~KAsyncAcceptSocketBase() {
 
 int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
   try {
-    wirekit_async::TraceLine(session_, 8, "%s, ( Port: %d ) ...", "KAsyncAcceptSocketBase::Create", port);
+    wirekit::detail::TraceLine(session_, 8, "%s, ( Port: %d ) ...", "KAsyncAcceptSocketBase::Create", port);
     if (session == nullptr) return 0;
     socket_ = session->CreateSocket(AF_INET, SOCK_STREAM);
     if (socket_ == INVALID_SOCKET) return 0;
@@ -49,8 +54,8 @@ int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
     if (Bind(port, nullptr) == SOCKET_ERROR) return 0;
     if (session->AssociateSocket(socket_, static_cast<const KSocketBase*>(this)) == 0) return 0;
     port_ = static_cast<unsigned short>(port);
-    if (!Load(socket_, WSAID_ACCEPTEX, accept_ex_)) return 0;
-    if (!Load(socket_, WSAID_GETACCEPTEXSOCKADDRS, get_accept_ex_sockaddrs_)) return 0;
+    if (!LoadExtensionFunction(socket_, WSAID_ACCEPTEX, accept_ex_)) return 0;
+    if (!LoadExtensionFunction(socket_, WSAID_GETACCEPTEXSOCKADDRS, get_accept_ex_sockaddrs_)) return 0;
     return listen(socket_, kBacklog) == SOCKET_ERROR ? 0 : 1;
   } catch (...) {
     return 0;
@@ -60,7 +65,7 @@ int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
 int KAsyncAcceptSocketBase::Close() {
   if (socket_ == INVALID_SOCKET) return 1;
   try {
-    wirekit_async::TraceLine(session_, 1, "KAsyncAcceptSocketBase::Close ...");
+    wirekit::detail::TraceLine(session_, 1, "KAsyncAcceptSocketBase::Close ...");
   } catch (...) {
   }
   accept_ex_ = nullptr;
@@ -83,3 +88,62 @@ KAsyncAcceptSocketBaseEx::~KAsyncAcceptSocketBaseEx() {
 }
 
 int KAsyncAcceptSocketBaseEx::Close() { return KAsyncAcceptSocketBase::Close(); }
+
+int KAsyncAcceptSocketBase::Accept(SOCKET client, KAsyncSessionBase*) {
+  if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
+  return accept_->AcceptImpl(client, this);
+}
+
+int KAsyncAcceptSocketBase::Accept(KAsyncSessionBase* session) {
+  if (session == nullptr) return Refuse(WSAEINVAL);
+  const SOCKET client = session->CreateSocket(AF_INET, SOCK_STREAM);
+  if (client == INVALID_SOCKET) return 0;
+  if (!ZeroSystemBuffers(client) || Accept(client, session) == 0) {
+    wirekit::detail::CloseKeepingError(client);
+    return 0;
+  }
+  return 1;
+}
+
+int KAsyncAcceptSocketBase::AcceptEx(KAsyncSessionBase* session) {
+  if (session == nullptr) return Refuse(WSAEINVAL);
+  if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
+  const SOCKET client = session->CreateSocket(AF_INET, SOCK_STREAM);
+  if (client == INVALID_SOCKET) return 0;
+  return accept_->AcceptImpl(client, this);
+}
+
+int KAsyncAcceptSocketBase::Accept(SOCKET client, OVERLAPPED* request) {
+  if (accept_ex_ == nullptr) return Refuse(WSAENOTSOCK);
+  DWORD received = 0;
+  const DWORD first_data = data_available_ ? BufferSize() : 0;
+  if (accept_ex_(socket_, client, static_cast<char*>(buffer_), first_data, AddressSize(), AddressSize(), &received,
+                 request))
+    return 1;
+  // No completion follows any other immediate failure, so none may read as a pending request.
+  return WSAGetLastError() == WSA_IO_PENDING ? 1 : 0;
+}
+
+int KAsyncAcceptSocketBase::ParseAddress(KAddressInfo& address) {
+  if (get_accept_ex_sockaddrs_ == nullptr) return Refuse(WSAENOTSOCK);
+  sockaddr* local = nullptr;
+  sockaddr* remote = nullptr;
+  int local_length = 0;
+  int remote_length = 0;
+  get_accept_ex_sockaddrs_(static_cast<char*>(buffer_), data_available_ ? BufferSize() : 0, AddressSize(),
+                           AddressSize(), &local, &local_length, &remote, &remote_length);
+  if (remote == nullptr || remote_length != KAddressInfo::kLength) return 0;
+  address = *reinterpret_cast<const sockaddr_in*>(remote);
+  return 1;
+}
+
+int KAsyncAcceptSocketBaseEx::Accept(SOCKET, KAsyncSessionBase*) { return Refuse(WSAEOPNOTSUPP); }
+
+int KAsyncAcceptSocketBaseEx::Accept(KAsyncSessionBase* session) { return KAsyncAcceptSocketBase::Accept(session); }
+
+int KAsyncAcceptSocketBaseEx::Accept(KAsyncReadWriteSocketBaseEx* client) {
+  if (client == nullptr || client->GetAcceptResult() == nullptr) return Refuse(WSAEINVAL);
+  if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
+  client->GetAcceptResult()->acceptor = this;
+  return accept_->AcceptImpl(this, client->GetAcceptResult());
+}

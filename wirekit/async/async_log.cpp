@@ -3,7 +3,8 @@
 #include "wirekit/application_base.h"
 #include "wirekit/async_session.h"
 
-namespace wirekit_async {
+namespace wirekit {
+namespace detail {
 
 namespace {
 
@@ -23,4 +24,5 @@ KLogBase* ErrorSinkOf(KAsyncSessionBase* session) {
   return application != nullptr ? application->ErrorSink() : nullptr;
 }
 
-}  // namespace wirekit_async
+}  // namespace detail
+}  // namespace wirekit

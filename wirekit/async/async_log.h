@@ -3,11 +3,13 @@
 // The lines go through the sinks' variadic Trace and Error, the operations a sink may override.
 #pragma once
 
+#include "wirekit/address_info.h"
 #include "wirekit/log.h"
 
 class KAsyncSessionBase;
 
-namespace wirekit_async {
+namespace wirekit {
+namespace detail {
 
 KLogBase* TraceSinkOf(KAsyncSessionBase* session);
 KLogBase* ErrorSinkOf(KAsyncSessionBase* session);
@@ -22,4 +24,10 @@ void ErrorLine(KAsyncSessionBase* session, const char* format, Values... values)
   if (KLogBase* sink = ErrorSinkOf(session)) sink->Error(format, values...);
 }
 
-}  // namespace wirekit_async
+// The peer address as the layer's lines print it: inet_ntoa text and host-order port.
+inline const char* AddressText(const KAddressInfo& address) { return inet_ntoa(address.Record().sin_addr); }
+
+inline int PortNumber(const KAddressInfo& address) { return static_cast<int>(address.Port()); }
+
+}  // namespace detail
+}  // namespace wirekit

@@ -42,10 +42,16 @@ class WIREKIT_API KTransmitBuffers {
 
   TRANSMIT_FILE_BUFFERS* Record() { return reinterpret_cast<TRANSMIT_FILE_BUFFERS*>(this); }
 
- protected:
-  // A cut-short transmission moves the rest of the head or tail to the front of its storage.
-  friend class KAsyncReadWriteSocketBase;
+  // Where a cut-short transmission stopped.
+  enum Part { kCutInHead, kCutInFile, kCutInTail };
+  // Drops the first sent bytes of head, file part and tail, in that order, so that the object
+  // describes what is still to go: the rest of the head or tail moves to the front of its
+  // storage, the file part's length shrinks by the file bytes sent (written to fileBytes when
+  // not null). A cut at the file part's end counts as inside the file part. The length to send
+  // is read as a count here, 0 meaning no file bytes.
+  Part Consume(DWORD sent, DWORD* fileBytes);
 
+ protected:
   void* head_;
   DWORD head_length_;
   void* tail_;
