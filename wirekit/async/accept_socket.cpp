@@ -3,6 +3,8 @@
 // accepted connection.
 #include "wirekit/accept_socket.h"
 
+#include <cstring>
+
 #include "async/async_log.h"
 #include "async/winsock_steps.h"
 #include "wirekit/read_write_socket.h"
@@ -11,8 +13,6 @@ using wirekit::detail::LoadExtensionFunction;
 using wirekit::detail::Refuse;
 
 namespace {
-
-const int kBacklog = 200;
 
 bool ZeroSystemBuffers(SOCKET socket) {
   const int zero = 0;
@@ -34,7 +34,20 @@ KAsyncAcceptSocketBase::KAsyncAcceptSocketBase(KAsyncSessionBase* session)
       port_(0),
       accept_(new KAsyncAcceptImpl(session)),
       accept_ex_(nullptr),
-      get_accept_ex_sockaddrs_(nullptr) {}
+      get_accept_ex_sockaddrs_(nullptr),
+      listen_address_(),
+      backlog_(kDefaultBacklog) {}
+
+int KAsyncAcceptSocketBase::SetListenAddress(const char* address) {
+  if (address == nullptr || *address == '\0') {
+    listen_address_[0] = '\0';
+    return 1;
+  }
+  // Only a numeric address: a name would need a lookup, and Bind takes names too.
+  if (std::strlen(address) >= sizeof listen_address_ || inet_addr(address) == INADDR_NONE) return 0;
+  std::strcpy(listen_address_, address);
+  return 1;
+}
 
 KAsyncAcceptSocketBase::~KAsyncAcceptSocketBase() {
   KAsyncAcceptSocketBase::Close();
@@ -51,12 +64,12 @@ int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
     socket_ = session->CreateSocket(AF_INET, SOCK_STREAM);
     if (socket_ == INVALID_SOCKET) return 0;
     session->OnAcceptorCreated(this, 0);
-    if (Bind(port, nullptr) == SOCKET_ERROR) return 0;
+    if (Bind(port, listen_address_[0] ? listen_address_ : nullptr) == SOCKET_ERROR) return 0;
     if (session->AssociateSocket(socket_, static_cast<const KSocketBase*>(this)) == 0) return 0;
     port_ = static_cast<unsigned short>(port);
     if (!LoadExtensionFunction(socket_, WSAID_ACCEPTEX, accept_ex_)) return 0;
     if (!LoadExtensionFunction(socket_, WSAID_GETACCEPTEXSOCKADDRS, get_accept_ex_sockaddrs_)) return 0;
-    return listen(socket_, kBacklog) == SOCKET_ERROR ? 0 : 1;
+    return listen(socket_, backlog_) == SOCKET_ERROR ? 0 : 1;
   } catch (...) {
     return 0;
   }

@@ -152,6 +152,80 @@ TEST_F(AcceptSocketTest, AcceptDeliversTheNewHandleWithFirstDataAndAddressFromTh
   }
 }
 
+// Non-blocking connects to 127.0.0.1:port that the listen queue took within a short wait; the
+// acceptor accepts none of them.
+int QueuedConnects(unsigned short port, int attempts, std::vector<SOCKET>& clients) {
+  fd_set writable;
+  for (int i = 0; i < attempts; ++i) {
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long non_blocking = 1;
+    ioctlsocket(client, FIONBIO, &non_blocking);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    connect(client, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    clients.push_back(client);
+  }
+  // A connect whose SYN the full queue dropped is resent only after a second or more.
+  std::vector<SOCKET> waiting = clients;
+  const DWORD started = GetTickCount();
+  int connected = 0;
+  DWORD passed;
+  while (!waiting.empty() && (passed = GetTickCount() - started) < 500) {
+    FD_ZERO(&writable);
+    for (SOCKET client : waiting) FD_SET(client, &writable);
+    timeval rest = {0, static_cast<long>(500 - passed) * 1000};
+    if (select(0, nullptr, &writable, nullptr, &rest) <= 0) break;
+    for (size_t i = waiting.size(); i-- > 0;) {
+      if (!FD_ISSET(waiting[i], &writable)) continue;
+      ++connected;
+      waiting.erase(waiting.begin() + static_cast<long>(i));
+    }
+  }
+  return connected;
+}
+
+TEST_F(AcceptSocketTest, ListenAddressAndBacklogAreSettingsForCreate) {
+  KAsyncAcceptSocketBase& any = NewAcceptor<KAsyncAcceptSocketBase>();
+  EXPECT_STREQ("", any.GetListenAddress());
+  EXPECT_EQ(200, any.GetBacklog());
+  for (const char* refused : {"localhost", "127.0.0.1.5", "1234567890123456", "300.1.1.1"}) {
+    EXPECT_EQ(0, any.SetListenAddress(refused)) << refused;
+  }
+  EXPECT_STREQ("", any.GetListenAddress()) << "a refused text leaves the choice as it was";
+
+  // Bound to one loopback address, the port is closed on another one of the same interface.
+  KAsyncAcceptSocketBase& one = NewAcceptor<KAsyncAcceptSocketBase>();
+  ASSERT_EQ(1, one.SetListenAddress("127.0.0.1"));
+  ASSERT_EQ(1, one.Create(0, &session_));
+  sockaddr_in bound = {};
+  int length = sizeof(bound);
+  ASSERT_EQ(0, getsockname(one.GetSocket(), reinterpret_cast<sockaddr*>(&bound), &length));
+  EXPECT_EQ(htonl(INADDR_LOOPBACK), bound.sin_addr.s_addr);
+  SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  bound.sin_addr.s_addr = inet_addr("127.0.0.2");
+  EXPECT_NE(0, connect(other, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)));
+  closesocket(other);
+
+  struct Case {
+    int backlog;
+    int attempts;
+    int most_connected;
+  } cases[] = {{1, 6, 3}, {SOMAXCONN, 6, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.backlog);
+    KAsyncAcceptSocketBase& queued = NewAcceptor<KAsyncAcceptSocketBase>();
+    queued.SetBacklog(c.backlog);
+    ASSERT_EQ(1, queued.Create(0, &session_));
+    std::vector<SOCKET> clients;
+    const int connected = QueuedConnects(LocalPort(queued.GetSocket()), c.attempts, clients);
+    EXPECT_LE(connected, c.most_connected);
+    EXPECT_GE(connected, c.most_connected == c.attempts ? c.attempts : 1);
+    for (SOCKET client : clients) closesocket(client);
+  }
+}
+
 TEST_F(AcceptSocketTest, ReusableAcceptorTakesNoBareHandles) {
   HandleKeepingSession keeping(host_, &application_);
   KAsyncAcceptSocketBaseEx& acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();

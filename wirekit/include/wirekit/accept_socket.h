@@ -16,6 +16,11 @@
 // and only then destroy it. The accept operation's destructor waits for a pending request to
 // finish, but the completion packet it leaves in the port still points into the operation.
 //
+// Where Create listens: every interface on the given port, with a listen queue of 200, unless
+// SetListenAddress and SetBacklog chose otherwise before Create. A server that may see a crowd
+// connect at once asks for the system's maximum (SOMAXCONN): connections beyond the queue have
+// their SYNs dropped and resent, seconds later.
+//
 // Virtual operations in slot order:
 //   KAsyncAcceptSocketBase:   0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session)
 //   KAsyncAcceptSocketBaseEx: 0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session),
@@ -48,6 +53,14 @@ class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
   KBufferImpl& GetBuffer() { return buffer_; }
   unsigned short GetPort() const { return port_; }
 
+  // A dotted IPv4 address, or NULL / "" for every interface. 0 for any other text (the address
+  // chosen before stays).
+  int SetListenAddress(const char* address);
+  const char* GetListenAddress() const { return listen_address_; }
+  void SetBacklog(int backlog) { backlog_ = backlog; }
+  int GetBacklog() const { return backlog_; }
+  enum { kDefaultBacklog = 200 };
+
  protected:
   friend class KAsyncAcceptImpl;
 
@@ -60,6 +73,8 @@ class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
   KAsyncAcceptImpl* accept_;
   LPFN_ACCEPTEX accept_ex_;
   LPFN_GETACCEPTEXSOCKADDRS get_accept_ex_sockaddrs_;
+  char listen_address_[16];  // empty: every interface
+  int backlog_;
 
  private:
   static DWORD AddressSize();
