@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "completion_loop.h"
+#include "completion_host.h"
 #include "echo_server.h"
 
 namespace echo_bench {
@@ -31,7 +31,7 @@ struct Connection {
 class RawEcho : public EchoServer {
  public:
   RawEcho()
-      : loop_([this](DWORD bytes, ULONG_PTR key, OVERLAPPED* request, BOOL ok, DWORD) {
+      : loop_([this](DWORD bytes, ULONG_PTR key, OVERLAPPED* request, int ok, DWORD) {
           Deliver(bytes, key, static_cast<Request*>(request), ok);
         }) {
     std::memset(&accept_, 0, sizeof(accept_));
@@ -51,7 +51,8 @@ class RawEcho : public EchoServer {
     GUID id = WSAID_ACCEPTEX;
     DWORD returned = 0;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || !loop_.Associate(listener_, 0) ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        !loop_.Associate(listener_, nullptr) ||
         WSAIoctl(listener_, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof(id), &accept_ex_, sizeof(accept_ex_),
                  &returned, nullptr, nullptr) != 0 ||
         listen(listener_, 200) != 0)
@@ -77,7 +78,7 @@ class RawEcho : public EchoServer {
            WSAGetLastError() == ERROR_IO_PENDING;
   }
 
-  void Deliver(DWORD bytes, ULONG_PTR key, Request* request, BOOL ok) {
+  void Deliver(DWORD bytes, ULONG_PTR key, Request* request, int ok) {
     if (request->kind == Request::kAccept) return Accepted(ok);
     Connection* connection = reinterpret_cast<Connection*>(key);
     if (!ok || bytes == 0) return End(connection);
@@ -91,7 +92,7 @@ class RawEcho : public EchoServer {
     if (!issued) End(connection);
   }
 
-  void Accepted(BOOL ok) {
+  void Accepted(int ok) {
     const SOCKET accepted = client_;
     if (stopping_) {
       closesocket(accepted);
@@ -113,7 +114,7 @@ class RawEcho : public EchoServer {
     Connection* connection = new Connection;
     connection->handle = accepted;
     ++open_;
-    if (!loop_.Associate(accepted, reinterpret_cast<ULONG_PTR>(connection)) || !Read(connection)) End(connection);
+    if (!loop_.Associate(accepted, connection) || !Read(connection)) End(connection);
   }
 
   bool Read(Connection* connection) {
@@ -139,7 +140,7 @@ class RawEcho : public EchoServer {
     --open_;
   }
 
-  CompletionLoop loop_;
+  wirekit_host::CompletionHost loop_;
   SOCKET listener_ = INVALID_SOCKET;
   LPFN_ACCEPTEX accept_ex_ = nullptr;
   Request accept_;

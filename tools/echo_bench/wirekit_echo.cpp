@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "completion_loop.h"
+#include "completion_host.h"
 #include "echo_server.h"
 
 namespace echo_bench {
@@ -37,12 +37,7 @@ class Connection : public KAsyncReadWriteSocketBase {
 
 class WirekitEcho : public KAsyncSessionBase, public EchoServer {
  public:
-  WirekitEcho()
-      : loop_([](DWORD bytes, ULONG_PTR key, OVERLAPPED* request, BOOL ok, DWORD error) {
-          KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void*>(key), ok ? 1 : 0,
-                                                              error);
-        }),
-        acceptor_(this) {}
+  WirekitEcho() : acceptor_(this) {}
   ~WirekitEcho() override {}
 
   const char* Name() const override { return "wirekit"; }
@@ -99,9 +94,7 @@ class WirekitEcho : public KAsyncSessionBase, public EchoServer {
   int HandleTransmitFile(KAsyncTransmitFileResultImplEx&) override { return 0; }
   int HandleTransmitFile(KAsyncTransmitFileResultImpl&) override { return 0; }
   int HandleAutoPush(KAutoPushResultImpl&) override { return 0; }
-  int AssociateSocket(SOCKET s, const void* key) override {
-    return loop_.Associate(s, reinterpret_cast<ULONG_PTR>(key));
-  }
+  int AssociateSocket(SOCKET s, const void* key) override { return loop_.Associate(s, key); }
   SOCKET CreateSocket(int family, int type) override {
     return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
   }
@@ -123,7 +116,7 @@ class WirekitEcho : public KAsyncSessionBase, public EchoServer {
     return 0;
   }
 
-  CompletionLoop loop_;
+  wirekit_host::CompletionHost loop_;
   KAsyncAcceptSocketBase acceptor_;
   unsigned short port_ = 0;
   std::atomic<long> open_{0};

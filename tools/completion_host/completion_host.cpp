@@ -11,13 +11,18 @@ ULONG_PTR StopKey() { return reinterpret_cast<ULONG_PTR>(&stop_marker); }
 
 }  // namespace
 
-CompletionHost::CompletionHost()
+void CompletionHost::DeliverToResult(DWORD bytes, ULONG_PTR key, OVERLAPPED* request, int ok, DWORD error) {
+  KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void*>(key), ok, error);
+}
+
+CompletionHost::CompletionHost(Deliver deliver)
     : port_(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0)),
       delivered_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      deliver_(deliver),
       outstanding_(0) {}
 
 CompletionHost::~CompletionHost() {
-  Stop();
+  if (!Stop()) EndWorkers(kStopWaitMs);
   if (port_ != nullptr) CloseHandle(port_);
   if (delivered_ != nullptr) CloseHandle(delivered_);
 }
@@ -55,10 +60,18 @@ bool CompletionHost::Drain(DWORD milliseconds) {
   return true;
 }
 
-bool CompletionHost::Stop() {
+bool CompletionHost::Stop(DWORD milliseconds) {
+  if (workers_.empty()) return true;
+  // A worker that ended now would leave a packet still to come with no one to deliver it, and
+  // its request's memory could never be freed.
+  if (!Drain(milliseconds)) return false;
+  return EndWorkers(milliseconds);
+}
+
+bool CompletionHost::EndWorkers(DWORD milliseconds) {
   if (workers_.empty()) return true;
   for (size_t i = 0; i < workers_.size(); ++i) PostQueuedCompletionStatus(port_, 0, StopKey(), nullptr);
-  const DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(workers_.size()), workers_.data(), TRUE, kStopWaitMs);
+  const DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(workers_.size()), workers_.data(), TRUE, milliseconds);
   for (HANDLE thread : workers_) CloseHandle(thread);
   workers_.clear();
   return waited != WAIT_TIMEOUT && waited != WAIT_FAILED;
@@ -80,7 +93,7 @@ void CompletionHost::Work() {
       if (!ok || key == StopKey()) return;  // no packet at all means the port is gone
       if (on_bare_packet) on_bare_packet(bytes, key);
     } else {
-      KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void*>(key), ok ? 1 : 0, error);
+      deliver_(bytes, key, request, ok ? 1 : 0, error);
     }
     Delivered();
   }
