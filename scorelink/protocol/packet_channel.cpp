@@ -40,7 +40,8 @@ bool PacketChannel::FlushSend() {
   return errorCode_ == 0;
 }
 
-bool PacketChannel::ReadAllData() {
+ReadPass PacketChannel::ReadAvailable() {
+  ReadPass pass;
   char piece[kPieceSize];
   int received = 0;
   do {
@@ -49,16 +50,38 @@ bool PacketChannel::ReadAllData() {
     FD_SET(socket_.Handle(), &readable);
     timeval now = {0, 0};
     int ready = select(64, &readable, nullptr, nullptr, &now);
-    if (ready == SOCKET_ERROR) return false;
+    if (ready == SOCKET_ERROR) {
+      pass.outcome = ReadPass::kPollFailed;
+      pass.error = WSAGetLastError();
+      return pass;
+    }
     if (ready == 0) break;
     received = socket_.Recv(piece, kPieceSize, 0);
-    if (received > 0) received_.Append(piece, received);
+    if (received > 0) {
+      received_.Append(piece, received);
+      pass.bytes += received;
+    } else if (received == SOCKET_ERROR) {
+      // The wrapper keeps only the errors that end the connection; this one is taken here.
+      pass.error = WSAGetLastError();
+    }
   } while (received == kPieceSize);
   if (socket_.GetLastError() != 0) {
     WriteLog("ReadAllData: winsock_err=%d\n", socket_.GetLastError());
     errorCode_ = socket_.GetLastError();
   }
-  return errorCode_ == 0;
+  if (errorCode_ != 0) {
+    pass.outcome = ReadPass::kClosed;
+  } else if (pass.bytes > 0) {
+    pass.outcome = ReadPass::kBytes;
+  } else if (received == SOCKET_ERROR) {
+    pass.outcome = ReadPass::kFailed;
+  }
+  return pass;
+}
+
+bool PacketChannel::ReadAllData() {
+  ReadPass pass = ReadAvailable();
+  return pass.outcome != ReadPass::kPollFailed && errorCode_ == 0;
 }
 
 bool PacketChannel::Close() {

@@ -6,6 +6,20 @@
 
 namespace scorelink {
 
+// What one pass of reading saw.
+struct ReadPass {
+  enum Outcome {
+    kBytes,       // bytes were appended to the receive buffer
+    kNothing,     // nothing to read yet
+    kClosed,      // the connection is gone: the error code is set
+    kFailed,      // a receive failed without the connection being gone; `error` says why
+    kPollFailed,  // the readiness poll failed; `error` says why
+  };
+  Outcome outcome = kNothing;
+  int bytes = 0;  // appended in this pass
+  int error = 0;  // the Winsock error of kFailed and kPollFailed
+};
+
 class PacketChannel {
  public:
   // Error code of a channel whose peer broke the framing (a length prefix out of bounds).
@@ -23,8 +37,10 @@ class PacketChannel {
   bool SendPacket(const void* bytes, int n);
   // Pushes queued bytes to the socket; true while the channel is sound.
   bool FlushSend();
-  // Moves everything received so far into the receive buffer, without waiting; true while the
-  // channel is sound.
+  // Moves everything received so far into the receive buffer, without waiting, and says what it
+  // saw. A failed receive leaves the channel sound: only a connection that is gone breaks it.
+  ReadPass ReadAvailable();
+  // ReadAvailable, true while the channel is sound and the poll worked.
   bool ReadAllData();
   // Closes the socket and drops the send queue; received bytes stay.
   bool Close();

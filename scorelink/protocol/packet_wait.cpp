@@ -60,8 +60,9 @@ bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
 bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
   const WaitBounds& bounds = ProcessWaitBounds();
   const ULONGLONG deadline = GetTickCount64() + bounds.replyDeadlineMs;
-  if (!connection.ReadAllData()) return false;
+  ReadPass pass = connection.ReadAvailable();
   for (;;) {
+    if (pass.outcome == ReadPass::kPollFailed || pass.outcome == ReadPass::kClosed) return false;
     if (!connection.FlushSend()) return false;
     Packet next;
     if (ExtractPacket(connection, next)) {
@@ -72,12 +73,14 @@ bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
     ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
     const DWORD step = static_cast<DWORD>(std::min<ULONGLONG>(bounds.replyStepMs, deadline - now));
-    const auto held = connection.ReceiveBuffer().Size();
-    const bool readable = WaitForSocket(connection, step);
-    if (!connection.ReadAllData()) return false;
-    // A socket that polls readable yet yields nothing (a receive failure that is kept only as
-    // the socket's last error) would turn this loop into a busy spin until the deadline.
-    if (readable && connection.ReceiveBuffer().Size() == held && connection.ErrorCode() == 0) Sleep(step);
+    // A receive that failed without ending the connection leaves the socket readable: waiting
+    // for readability would return at once and the loop would spin until the deadline.
+    if (pass.outcome == ReadPass::kFailed) {
+      Sleep(step);
+    } else {
+      WaitForSocket(connection, step);
+    }
+    pass = connection.ReadAvailable();
   }
 }
 

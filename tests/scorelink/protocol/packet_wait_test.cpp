@@ -108,6 +108,33 @@ TEST_F(PacketWaitTest, CloseMidPacketEndsTheWaitAtOnceAsPeerClosed) {
   EXPECT_FALSE(connection.FlushSend());
 }
 
+// What a read pass saw, as the reply wait decides on it.
+TEST_F(PacketWaitTest, ReadPassSaysWhatItSaw) {
+  EXPECT_EQ(connection.ReadAvailable().outcome, ReadPass::kPollFailed) << "no socket to poll";
+  EXPECT_EQ(connection.ErrorCode(), 0) << "a failed poll leaves the channel as it was";
+
+  TestPeer peer;
+  peer.Pause(300).Send("1234567").CloseConnection();
+  Connect(peer, connection);
+  EXPECT_EQ(connection.ReadAvailable().outcome, ReadPass::kNothing);
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(connection.Socket().Handle(), &readable);
+  timeval wait = {2, 0};
+  ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
+  ReadPass pass = connection.ReadAvailable();
+  if (pass.outcome == ReadPass::kBytes) {
+    EXPECT_EQ(pass.bytes, 7);
+    ASSERT_TRUE(peer.WaitScriptDone());
+    FD_SET(connection.Socket().Handle(), &readable);
+    ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
+    pass = connection.ReadAvailable();
+  }
+  EXPECT_EQ(pass.outcome, ReadPass::kClosed) << "the peer closed";
+  EXPECT_EQ(connection.ReceiveBuffer().Size(), 7) << "what came before the close is kept";
+  EXPECT_EQ(connection.ErrorCode(), ClientSocket::kPeerClosed);
+}
+
 TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
   struct Case {
     uint32_t length;
