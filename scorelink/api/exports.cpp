@@ -7,7 +7,7 @@
 #include "api/init_sequence.h"
 #include "api/result_codes.h"
 #include "api/session_state.h"
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 
 using namespace scorelink;
 

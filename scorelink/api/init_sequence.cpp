@@ -63,10 +63,11 @@ DWORD WINAPI SessionStartRoutine(LPVOID window) {
     session.ClearInitialised();
     return 0;
   }
-  g_steps.downloadConfig();
+  const int gameId = session.gameId;
+  g_steps.downloadConfig(gameId);
   ServiceConnection* connection = g_steps.newConnection();
   session.ReplaceFrontEnd(connection);
-  if (g_steps.runWorker(connection, static_cast<HWND>(window))) {
+  if (g_steps.runWorker(connection, static_cast<HWND>(window), gameId)) {
     session.initialised = true;
     return 1;
   }

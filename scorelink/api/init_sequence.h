@@ -10,10 +10,10 @@ class ServiceConnection;
 // The steps the sequence reaches in other subsystems. Defaults are the library's own; tests
 // replace single entries to watch the order.
 struct SessionSteps {
-  bool (*loadConfig)(const char* path);                           // load "zqGameScore.ini"
-  void (*downloadConfig)();                                       // refresh the router address
-  ServiceConnection* (*newConnection)();                          // a fresh front-end connection
-  bool (*runWorker)(ServiceConnection* connection, HWND window);  // router to logged-in front-end
+  bool (*loadConfig)(const char* path);                                       // load "zqGameScore.ini"
+  void (*downloadConfig)(int gameId);                                         // refresh the router address
+  ServiceConnection* (*newConnection)();                                      // a fresh front-end connection
+  bool (*runWorker)(ServiceConnection* connection, HWND window, int gameId);  // router to logged-in front-end
   void (*startSkin)(const char* skinFile);
   void (*stopSkin)();
   // Runs the login window modally; the window starts `routine` on a worker thread with its handle.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "protocol/service_connection.h"
+
 namespace scorelink {
 namespace {
 ScoreSessionState g_session;

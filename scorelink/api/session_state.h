@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "protocol/service_connection.h"
-
 namespace scorelink {
+
+class ServiceConnection;
 
 enum RequestEvent { kLoginEvent = 0, kNoticeEvent = 1, kRegisterEvent = 2, kRequestEventCount = 3 };
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/session_state.h"
+#include "api/settings.h"
 #include "config/download_url.h"
 #include "config/paths_log.h"
 #include "config/simple_config.h"
@@ -20,7 +20,8 @@ bool DownloadSwitchedOff() {
 
 std::string UrlTemplate() {
   std::string urlTemplate;
-  if (!ProcessConfig().GetString("URL_ADDR", urlTemplate) || urlTemplate.empty()) return BuiltInConfigTemplate();
+  if (!ProcessConfig().GetString("URL_ADDR", urlTemplate) || urlTemplate.empty())
+    return BuiltInConfigTemplate(CurrentSettings().configWebHost);
   return urlTemplate;
 }
 
@@ -46,9 +47,9 @@ void TakeDownloadedFile(const char* path) {
 
 }  // namespace
 
-void RunConfigDownload() {
+void RunConfigDownload(int gameId) {
   if (DownloadSwitchedOff()) return;
-  std::string url = FormDownloadUrl(UrlTemplate(), Session().gameId);
+  std::string url = FormDownloadUrl(UrlTemplate(), gameId);
   std::string path = ModuleFolder() + "\\" + kDownloadFileName;
   if (!DownloadUrlToFile(url.c_str(), path.c_str())) {
     WriteLog("Can't get ini file from Internet!");

@@ -7,6 +7,6 @@ constexpr const char kDownloadFileName[] = "downloadfile.ini";
 
 // Driven by the key "GetDefaultIniFromInternet"; only the two router entries of the
 // process-wide configuration can change, and the session goes on whatever happens.
-void RunConfigDownload();
+void RunConfigDownload(int gameId);
 
 }  // namespace scorelink

@@ -1,17 +1,8 @@
 #include "config/download_url.h"
 
-#ifndef SCORELINK_CONFIG_WEB_HOST
-#define SCORELINK_CONFIG_WEB_HOST "http://config.example.com"
-#endif
-
 namespace scorelink {
 
-std::string& BuiltInConfigHost() {
-  static std::string host = SCORELINK_CONFIG_WEB_HOST;
-  return host;
-}
-
-std::string BuiltInConfigTemplate() { return BuiltInConfigHost() + kConfigPathTemplate; }
+std::string BuiltInConfigTemplate(const std::string& host) { return host + kConfigPathTemplate; }
 
 std::string FormDownloadUrl(const std::string& urlTemplate, int32_t gameId) {
   const std::string id = std::to_string(gameId);

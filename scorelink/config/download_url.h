@@ -8,11 +8,9 @@ namespace scorelink {
 
 constexpr const char kConfigPathTemplate[] = "/adsystem/score_%d.html";
 
-// The scheme and host (and port) of the built-in template: the build setting by default;
-// tests point it at a local web server.
-std::string& BuiltInConfigHost();
-// BuiltInConfigHost() followed by kConfigPathTemplate.
-std::string BuiltInConfigTemplate();
+// The built-in template: the configuration web host (scheme, host and port) followed by
+// kConfigPathTemplate.
+std::string BuiltInConfigTemplate(const std::string& host);
 
 // Replaces every "%d" of the template by the game identifier in signed decimal. Nothing else is
 // interpreted: the template is never a printf format, so "%s", "%n" or "%20" stay as they are.

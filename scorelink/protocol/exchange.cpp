@@ -1,13 +1,31 @@
 #include "protocol/exchange.h"
 
+#include "config/paths_log.h"
+#include "protocol/notice_box.h"
 #include "protocol/service_connection.h"
 
 namespace scorelink {
+namespace {
 
-void SendRequest(ServiceConnection& connection, const std::string& request) {
-  connection.SendPacket(request.data(), static_cast<int>(request.size()));
+enum class ReplyOutcome {
+  kNoReply,    // the wait gave up or the connection failed
+  kWrongType,  // a reply of another exchange (consumed)
+  kTooShort,   // the right type but no acknowledgement byte
+  kAck,
+};
+
+struct Reply {
+  ReplyOutcome outcome = ReplyOutcome::kNoReply;
+  int type = 0;    // the type byte received (kWrongType)
+  int length = 0;  // the packet length (kTooShort)
+  int ack = 0;     // the acknowledgement code (kAck)
+};
+
+void Tell(const Notice& notice) {
+  if (notice.text) ShowNoticeBox(notice.text, notice.title, notice.type);
 }
 
+// Waits for the reply to a request of `type` and releases it before returning.
 Reply AwaitReply(ServiceConnection& connection, unsigned char type) {
   Reply reply;
   Packet packet;
@@ -23,6 +41,50 @@ Reply AwaitReply(ServiceConnection& connection, unsigned char type) {
     reply.ack = packet.bytes[kReplyAckOffset];
   }
   return reply;
+}
+
+Acknowledgement LookUp(int code, const ExchangeTexts& texts) {
+  Acknowledgement ack;
+  ack.received = true;
+  ack.code = code;
+  WriteLog("%s", texts.resultLog);
+  for (size_t i = 0; i < texts.rowCount; ++i) {
+    const AckRow& row = texts.rows[i];
+    if (row.code != code) continue;
+    if (row.logLine) WriteLog("%s", row.logLine);
+    Tell(row.notice);
+    ack.known = true;
+    return ack;
+  }
+  WriteLog(texts.unknownAckLog, code);
+  Tell(texts.unknownAckNotice);
+  return ack;
+}
+
+}  // namespace
+
+Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
+                            const ExchangeTexts& texts) {
+  connection.SendPacket(request.data(), static_cast<int>(request.size()));
+  if (!sentLog.empty()) WriteLog("%s", sentLog.c_str());
+  Reply reply = AwaitReply(connection, texts.replyType);
+  switch (reply.outcome) {
+    case ReplyOutcome::kNoReply:
+      WriteLog("%s", texts.noReplyLog);
+      Tell(texts.noReplyNotice);
+      return {};
+    case ReplyOutcome::kWrongType:
+      WriteLog(texts.wrongTypeLog, reply.type);
+      Tell(texts.badReplyNotice);
+      return {};
+    case ReplyOutcome::kTooShort:
+      WriteLog(texts.tooShortLog, reply.length);
+      Tell(texts.badReplyNotice);
+      return {};
+    case ReplyOutcome::kAck:
+      break;
+  }
+  return LookUp(reply.ack, texts);
 }
 
 }  // namespace scorelink

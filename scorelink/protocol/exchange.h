@@ -1,7 +1,9 @@
-// The steps that the three front-end exchanges share: send a request, wait for its reply and
-// check it.
+// The one skeleton of the three front-end exchanges: send the request, wait for its reply,
+// check it and look its acknowledgement up in the exchange's table, logging and telling the
+// player what the exchange's texts say. Each exchange file keeps only its request and its texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "protocol/packet_wait.h"
@@ -11,25 +13,48 @@ namespace scorelink {
 
 class ServiceConnection;
 
-enum class ReplyOutcome {
-  kNoReply,    // the wait gave up or the connection failed
-  kWrongType,  // a reply of another exchange (consumed)
-  kTooShort,   // the right type but no acknowledgement byte
-  kAck,
+// A message box for the player; no box when the text is nullptr.
+struct Notice {
+  const char* text = nullptr;
+  const char* title = nullptr;
+  unsigned type = 0;
 };
 
-struct Reply {
-  ReplyOutcome outcome = ReplyOutcome::kNoReply;
-  int type = 0;    // the type byte received (kWrongType)
-  int length = 0;  // the packet length (kTooShort)
-  int ack = 0;     // the acknowledgement code (kAck)
+// One known acknowledgement: its log line (nullptr: none) and its box.
+struct AckRow {
+  int code;
+  const char* logLine;
+  Notice notice;
 };
 
+struct ExchangeTexts {
+  unsigned char replyType;
+  // Reply failures: the log line of each (the type and the length are its %d) and the boxes.
+  const char* noReplyLog;
+  const char* wrongTypeLog;
+  const char* tooShortLog;
+  Notice noReplyNotice;
+  Notice badReplyNotice;  // wrong type or too short
+  // A sound reply: a first line, then the row of its code or, for another code, the unknown
+  // line (the code is its %d) and box.
+  const char* resultLog;
+  const AckRow* rows;
+  size_t rowCount;
+  const char* unknownAckLog;
+  Notice unknownAckNotice;
+};
+
+// What the exchange came to: the acknowledgement of a sound reply, and whether the table knew it.
+struct Acknowledgement {
+  bool received = false;
+  int code = 0;
+  bool known = false;
+};
+
+// Sends `request`, writes `sentLog` (when not empty) and waits for the reply, as one exchange.
 // Send failures are not looked at: they show later as a missing reply.
-void SendRequest(ServiceConnection& connection, const std::string& request);
-
-// Waits for the reply to a request of `type` and releases it before returning.
-Reply AwaitReply(ServiceConnection& connection, unsigned char type);
+Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
+                            const ExchangeTexts& texts);
 
 constexpr int kReplyAckOffset = 5;
 

@@ -1,6 +1,7 @@
-// The three request/reply exchanges with a front-end server. Each blocks its caller until the
-// reply comes or the reply wait gives up, logs what happened and, for the login and the
-// registration, tells the player in a message box.
+// The three request/reply exchanges with a front-end server (login_exchange.cpp,
+// registration_exchange.cpp, upload_exchange.cpp). Each blocks its caller until the reply comes
+// or the reply wait gives up, logs what happened and, for the login and the registration, tells
+// the player in a message box.
 #pragma once
 
 #include <cstdint>

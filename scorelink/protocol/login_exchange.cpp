@@ -4,37 +4,33 @@
 #include "api/session_state.h"
 #include "config/paths_log.h"
 #include "protocol/exchange.h"
-#include "protocol/notice_box.h"
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 
 namespace scorelink {
 namespace {
 
-struct LoginAck {
-  int code;
-  const char* logLine;
-  const char* boxText;  // nullptr: no box
+const char kErrorTitle[] = "错误";
+
+const AckRow kLoginAcks[] = {
+    {1, "    Register user successfully!\n", {}},
+    {2, "    Username or password error!\n", {"用户名称或用户口令不正确，请重新输入...", kErrorTitle, MB_ICONSTOP}},
+    {6, "\tUsername already logged!\n", {"该用户已经登录，请您使用其他帐号登录...", kErrorTitle, MB_ICONSTOP}},
+    {3, "\tUnexpected error!\n", {"未知错误，无法登录！", kErrorTitle, MB_ICONSTOP}},
 };
 
-const LoginAck kLoginAcks[] = {
-    {1, "    Register user successfully!\n", nullptr},
-    {2, "    Username or password error!\n", "用户名称或用户口令不正确，请重新输入..."},
-    {6, "\tUsername already logged!\n", "该用户已经登录，请您使用其他帐号登录..."},
-    {3, "\tUnexpected error!\n", "未知错误，无法登录！"},
+const ExchangeTexts kLoginTexts = {
+    kLoginPacket,
+    "RegisterUser : wait for packet error\n",
+    "RegisterUser : packet type error: %d\n",
+    "RegisterUser : packet too short: %d\n",
+    {},
+    {},
+    "OnRegisterUserResult:\n",
+    kLoginAcks,
+    sizeof kLoginAcks / sizeof kLoginAcks[0],
+    "    Error on registering: ACK=%d\n",
+    {},
 };
-
-bool OnLoginAck(int ack, const std::string& name) {
-  WriteLog("OnRegisterUserResult:\n");
-  for (const LoginAck& known : kLoginAcks) {
-    if (known.code != ack) continue;
-    WriteLog("%s", known.logLine);
-    if (known.boxText) ShowNoticeBox(known.boxText, "错误", MB_ICONSTOP);
-    Session().SetAccountName(name.c_str());
-    return ack == 1;
-  }
-  WriteLog("    Error on registering: ACK=%d\n", ack);
-  return false;
-}
 
 }  // namespace
 
@@ -46,23 +42,10 @@ bool RegisterUser(ServiceConnection& connection, uint32_t routerValue, int32_t g
              static_cast<unsigned>(kMaxLoginText));
     return false;
   }
-  SendRequest(connection, request);
-  WriteLog("RegisterUser: %s\n", name.c_str());
-  Reply reply = AwaitReply(connection, kLoginPacket);
-  switch (reply.outcome) {
-    case ReplyOutcome::kNoReply:
-      WriteLog("RegisterUser : wait for packet error\n");
-      return false;
-    case ReplyOutcome::kWrongType:
-      WriteLog("RegisterUser : packet type error: %d\n", reply.type);
-      return false;
-    case ReplyOutcome::kTooShort:
-      WriteLog("RegisterUser : packet too short: %d\n", reply.length);
-      return false;
-    case ReplyOutcome::kAck:
-      break;
-  }
-  return OnLoginAck(reply.ack, name);
+  Acknowledgement ack = RunExchange(connection, request, "RegisterUser: " + name + "\n", kLoginTexts);
+  // Every known answer names the account that was tried, refused or not.
+  if (ack.known) Session().SetAccountName(name.c_str());
+  return ack.received && ack.code == 1;
 }
 
 }  // namespace scorelink

@@ -4,57 +4,40 @@
 #include "api/session_state.h"
 #include "config/paths_log.h"
 #include "protocol/exchange.h"
-#include "protocol/notice_box.h"
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 
 namespace scorelink {
 namespace {
 
-const char kTimeoutText[] = "注册超时...请稍候再试！";
-const char kBadDataText[] = "数据错误...请稍候再试！";
-const char kNoticeTitle[] = "提示";
+const Notice kTimeoutNotice = {"注册超时...请稍候再试！", "提示", MB_OK};
+const Notice kBadDataNotice = {"数据错误...请稍候再试！", "提示", MB_OK};
 const char kErrorTitle[] = "错误";
 
-struct RegistrationAck {
-  int code;
-  const char* logLine;  // nullptr: none
-  const char* boxText;
+const AckRow kRegistrationAcks[] = {
+    {1, nullptr, {}},
+    {2, nullptr, {"用户名或E-Mail已经存在，无法注册！", kErrorTitle, MB_ICONSTOP}},
+    {6, nullptr, {"用户已经登陆！", kErrorTitle, MB_ICONSTOP}},
+    {3, "\tUnexpected error!\n", {"未知错误，无法注册！", kErrorTitle, MB_ICONSTOP}},
 };
 
-const RegistrationAck kRegistrationAcks[] = {
-    {2, nullptr, "用户名或E-Mail已经存在，无法注册！"},
-    {6, nullptr, "用户已经登陆！"},
-    {3, "\tUnexpected error!\n", "未知错误，无法注册！"},
+const ExchangeTexts kRegistrationTexts = {
+    kRegistrationPacket,
+    "UserReg:wait for UserReg Recv Packet error\n",
+    "UserReg:wait for UserReg Recv Packet type error:%d\n",
+    "UserReg:wait for UserReg Recv Packet too short:%d\n",
+    kTimeoutNotice,
+    kBadDataNotice,
+    "UserRegResult:\n",
+    kRegistrationAcks,
+    sizeof kRegistrationAcks / sizeof kRegistrationAcks[0],
+    "    Error on UserReg: ACK=%d\n",
+    kTimeoutNotice,
 };
-
-void OnRegistered(const std::string& name) {
-  ScoreSessionState& session = Session();
-  session.SetAccountName(name.c_str());
-  session.registered = true;
-  session.loggedIn = true;
-}
-
-bool OnRegistrationAck(int ack, const std::string& name) {
-  WriteLog("UserRegResult:\n");
-  if (ack == 1) {
-    OnRegistered(name);
-    return true;
-  }
-  for (const RegistrationAck& known : kRegistrationAcks) {
-    if (known.code != ack) continue;
-    if (known.logLine) WriteLog("%s", known.logLine);
-    ShowNoticeBox(known.boxText, kErrorTitle, MB_ICONSTOP);
-    return false;
-  }
-  WriteLog("    Error on UserReg: ACK=%d\n", ack);
-  ShowNoticeBox(kTimeoutText, kNoticeTitle, MB_OK);
-  return false;
-}
 
 }  // namespace
 
 bool UserReg(ServiceConnection& connection, uint32_t routerValue, int32_t gameId) {
-  const ScoreSessionState& session = Session();
+  ScoreSessionState& session = Session();
   const std::string name = session.regName;
   std::string request = RegistrationRequest(routerValue, gameId, name, session.regPassword, session.regEmail);
   if (request.empty()) {
@@ -63,25 +46,12 @@ bool UserReg(ServiceConnection& connection, uint32_t routerValue, int32_t gameId
              static_cast<unsigned>(kMaxRegEmailText));
     return false;
   }
-  SendRequest(connection, request);
-  Reply reply = AwaitReply(connection, kRegistrationPacket);
-  switch (reply.outcome) {
-    case ReplyOutcome::kNoReply:
-      WriteLog("UserReg:wait for UserReg Recv Packet error\n");
-      ShowNoticeBox(kTimeoutText, kNoticeTitle, MB_OK);
-      return false;
-    case ReplyOutcome::kWrongType:
-      WriteLog("UserReg:wait for UserReg Recv Packet type error:%d\n", reply.type);
-      ShowNoticeBox(kBadDataText, kNoticeTitle, MB_OK);
-      return false;
-    case ReplyOutcome::kTooShort:
-      WriteLog("UserReg:wait for UserReg Recv Packet too short:%d\n", reply.length);
-      ShowNoticeBox(kBadDataText, kNoticeTitle, MB_OK);
-      return false;
-    case ReplyOutcome::kAck:
-      break;
-  }
-  return OnRegistrationAck(reply.ack, name);
+  Acknowledgement ack = RunExchange(connection, request, std::string(), kRegistrationTexts);
+  if (!ack.received || ack.code != 1) return false;
+  session.SetAccountName(name.c_str());
+  session.registered = true;
+  session.loggedIn = true;
+  return true;
 }
 
 }  // namespace scorelink

@@ -8,7 +8,7 @@
 #include "protocol/packet_wait.h"
 #include "protocol/router_reply.h"
 #include "protocol/service_connection.h"
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 
 namespace scorelink {
 namespace {
@@ -54,9 +54,9 @@ bool ConnectFrontEnd(ServiceConnection& connection, HWND window, const RouterLis
   return false;
 }
 
-bool ServeLogin(ServiceConnection& connection, HWND window, uint32_t routerValue) {
+bool ServeLogin(ServiceConnection& connection, HWND window, uint32_t routerValue, int32_t gameId) {
   ScoreSessionState& session = Session();
-  if (!RegisterUser(connection, routerValue, session.gameId)) {
+  if (!RegisterUser(connection, routerValue, gameId)) {
     ResetEvent(session.requestEvents[kLoginEvent]);
     Report(window, kStatusRequestFailed);
     return false;
@@ -67,7 +67,7 @@ bool ServeLogin(ServiceConnection& connection, HWND window, uint32_t routerValue
   return true;
 }
 
-bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t routerValue) {
+bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t routerValue, int32_t gameId) {
   ScoreSessionState& session = Session();
   HANDLE event = session.requestEvents[kRegisterEvent];
   if (session.regName.empty() || session.regPassword.empty() || session.regEmail.empty()) {
@@ -75,7 +75,7 @@ bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t rout
     Report(window, kStatusRegistered);
     return false;
   }
-  if (!UserReg(connection, routerValue, session.gameId)) {
+  if (!UserReg(connection, routerValue, gameId)) {
     ResetEvent(event);
     Report(window, kStatusRequestFailed);
     return false;
@@ -89,20 +89,20 @@ bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t rout
 }
 
 // Serves the window's requests until one succeeds; the lowest signalled index goes first.
-bool ServeRequests(ServiceConnection& connection, HWND window, uint32_t routerValue) {
+bool ServeRequests(ServiceConnection& connection, HWND window, uint32_t routerValue, int32_t gameId) {
   ScoreSessionState& session = Session();
   for (;;) {
     DWORD wait = WaitForMultipleObjects(kRequestEventCount, session.requestEvents, FALSE, INFINITE);
     if (wait >= WAIT_OBJECT_0 + kRequestEventCount) return false;
     switch (wait - WAIT_OBJECT_0) {
       case kLoginEvent:
-        if (ServeLogin(connection, window, routerValue)) return true;
+        if (ServeLogin(connection, window, routerValue, gameId)) return true;
         break;
       case kNoticeEvent:
         ResetEvent(session.requestEvents[kNoticeEvent]);
         break;
       case kRegisterEvent:
-        if (ServeRegistration(connection, window, routerValue)) return true;
+        if (ServeRegistration(connection, window, routerValue, gameId)) return true;
         break;
     }
   }
@@ -110,7 +110,7 @@ bool ServeRequests(ServiceConnection& connection, HWND window, uint32_t routerVa
 
 }  // namespace
 
-bool zqGameInitNetwork(ServiceConnection* connection, HWND window) {
+bool zqGameInitNetwork(ServiceConnection* connection, HWND window, int gameId) {
   std::string host;
   int32_t port = 0;
   if (!RouterAddress(host, port)) {
@@ -119,7 +119,7 @@ bool zqGameInitNetwork(ServiceConnection* connection, HWND window) {
   }
   RouterList list;
   return FetchFrontEndList(*connection, window, host, port, list) && ConnectFrontEnd(*connection, window, list) &&
-         ServeRequests(*connection, window, list.routerValue);
+         ServeRequests(*connection, window, list.routerValue, gameId);
 }
 
 }  // namespace scorelink

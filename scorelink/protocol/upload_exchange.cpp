@@ -1,9 +1,32 @@
 // UploadGameScore: a score for the logged-in account.
+#include <string>
+
 #include "config/paths_log.h"
 #include "protocol/exchange.h"
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 
 namespace scorelink {
+namespace {
+
+const AckRow kUploadAcks[] = {
+    {1, "    Upload game score successfully!\n", {}},
+};
+
+const ExchangeTexts kUploadTexts = {
+    kUploadPacket,
+    "Upload GameScore : wait for packet error\n",
+    "UploadGameScore : packet type error: %d\n",
+    "UploadGameScore : packet too short: %d\n",
+    {},
+    {},
+    "OnUploadScoreResult:\n",
+    kUploadAcks,
+    sizeof kUploadAcks / sizeof kUploadAcks[0],
+    "    Error on sending score: ACK=%d\n",
+    {},
+};
+
+}  // namespace
 
 bool UploadGameScore(ServiceConnection& connection, int32_t gameId, int32_t score, const char* account) {
   const std::string name = account ? account : "";
@@ -12,29 +35,10 @@ bool UploadGameScore(ServiceConnection& connection, int32_t gameId, int32_t scor
     WriteLog("Upload GameScore: account name longer than %u bytes, not sent\n", static_cast<unsigned>(kMaxLoginText));
     return false;
   }
-  SendRequest(connection, request);
-  WriteLog("Upload GameScore: %d, GameID : %d, User name: %s\n", score, gameId, name.c_str());
-  Reply reply = AwaitReply(connection, kUploadPacket);
-  switch (reply.outcome) {
-    case ReplyOutcome::kNoReply:
-      WriteLog("Upload GameScore : wait for packet error\n");
-      return false;
-    case ReplyOutcome::kWrongType:
-      WriteLog("UploadGameScore : packet type error: %d\n", reply.type);
-      return false;
-    case ReplyOutcome::kTooShort:
-      WriteLog("UploadGameScore : packet too short: %d\n", reply.length);
-      return false;
-    case ReplyOutcome::kAck:
-      break;
-  }
-  WriteLog("OnUploadScoreResult:\n");
-  if (reply.ack == 1) {
-    WriteLog("    Upload game score successfully!\n");
-    return true;
-  }
-  WriteLog("    Error on sending score: ACK=%d\n", reply.ack);
-  return false;
+  const std::string sent = "Upload GameScore: " + std::to_string(score) + ", GameID : " + std::to_string(gameId) +
+                           ", User name: " + name + "\n";
+  Acknowledgement ack = RunExchange(connection, request, sent, kUploadTexts);
+  return ack.received && ack.code == 1;
 }
 
 }  // namespace scorelink

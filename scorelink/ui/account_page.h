@@ -8,10 +8,7 @@ namespace scorelink {
 
 constexpr const char kAccountPagePath[] = "/Myhouse/Index.asp";
 
-// Scheme and host (and port) of the account page: the build setting by default; tests point it
-// at a local web server.
-std::string& AccountWebHost();
-// AccountWebHost() followed by kAccountPagePath.
+// The account web host of the settings followed by kAccountPagePath.
 std::string AccountPageUrl();
 
 }  // namespace scorelink

@@ -4,7 +4,7 @@
 
 #include "api/session_state.h"
 #include "config/paths_log.h"
-#include "protocol/session_worker.h"
+#include "protocol/session_status.h"
 #include "ui/input_checks.h"
 #include "ui/ui_resources.h"
 #include "ui/warning_box.h"
@@ -73,11 +73,21 @@ void CInfoNew::OnTimer(UINT_PTR) {
 }
 
 void CInfoNew::OnSessionStatus(WPARAM status) {
-  if (status == 1) {
-    OnOK();
-  } else if (status >= 4 && status <= 7) {
-    WriteLog("网络错误! dwError: %d!", WSAGetLastError());
-    PostMessageW(Window(), WM_CLOSE, 0, 0);
+  switch (static_cast<SessionStatus>(status)) {
+    case kStatusLoggedIn:
+      OnOK();
+      break;
+    case kStatusRouterUnreachable:
+    case kStatusNoRouterList:
+    case kStatusFrontEndFailed:
+    case kStatusNoFrontEnd:
+      WriteLog("网络错误! dwError: %d!", WSAGetLastError());
+      PostMessageW(Window(), WM_CLOSE, 0, 0);
+      break;
+    case kStatusConnected:
+    case kStatusRequestFailed:
+    case kStatusRegistered:
+      break;
   }
 }
 

@@ -7,7 +7,8 @@ scorelink_test(scorelink_framing_test
 # The connection, its reply wait and the exchanges against a scripted loopback peer.
 scorelink_test(scorelink_protocol_test
   SOURCES protocol/packet_wait_test.cpp protocol/login_exchange_test.cpp protocol/registration_exchange_test.cpp
-          protocol/upload_exchange_test.cpp protocol/notice_box_screen_test.cpp support/test_peer.cpp
+          protocol/upload_exchange_test.cpp protocol/exchange_test.cpp protocol/notice_box_screen_test.cpp
+          support/test_peer.cpp
   LIBS scorelink_core user32)
 
 # Uploads through scorelink.dll, loaded as a game loads it.

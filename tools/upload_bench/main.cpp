@@ -18,7 +18,7 @@
 #include "config/paths_log.h"
 #include "protocol/byte_codec.h"
 #include "protocol/service_connection.h"
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 
 using namespace scorelink;

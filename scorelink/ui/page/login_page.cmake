@@ -4,7 +4,7 @@
 # the same server that publishes the per-game configuration files, unless set apart.
 set(SCORELINK_ACCOUNT_WEB_HOST "${SCORELINK_CONFIG_WEB_HOST}" CACHE STRING
   "Scheme and host of the account page that the login page's score-query button opens")
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/ui/account_page.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/api/settings.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS SCORELINK_ACCOUNT_WEB_HOST="${SCORELINK_ACCOUNT_WEB_HOST}")
 
 set(login_page_dir ${CMAKE_CURRENT_SOURCE_DIR}/ui/page)

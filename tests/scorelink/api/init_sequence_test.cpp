@@ -32,12 +32,12 @@ SessionSteps RecordingSteps() {
                       (std::string(path).find("\\zqGameScore.ini") != std::string::npos ? "ini" : path));
     return g_configLoads;
   };
-  s.downloadConfig = [] { g_calls.push_back("download"); };
+  s.downloadConfig = [](int) { g_calls.push_back("download"); };
   s.newConnection = []() -> ServiceConnection* {
     g_calls.push_back("connection");
     return new CountedConnection();
   };
-  s.runWorker = [](ServiceConnection* c, HWND w) {
+  s.runWorker = [](ServiceConnection* c, HWND w, int) {
     g_calls.push_back(Session().frontEnd == c ? "worker" : "worker:not-in-record");
     g_workerWindow = w;
     Session().resultCode = g_workerResultCode;

@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "api/session_state.h"
 #include "config/download_url.h"
 #include "config/paths_log.h"
 #include "config/simple_config.h"
 #include "score_service.h"
+#include "scoped_setting.h"
 #include "test_files.h"
 
 using namespace scorelink;
@@ -35,7 +36,7 @@ class ConfigDownloadTest : public ::testing::Test {
     }));
     ASSERT_TRUE(service_->Start({-1, -1, 0}));
     host_ = "http://127.0.0.1:" + std::to_string(service_->HttpPort());
-    BuiltInConfigHost() = host_;
+    hostGuard_.reset(new ScopedSetting<std::string>(&Settings::configWebHost, host_));
     GetModuleFolder();
     OpenLogFile("download_test.log");
     DeleteFileA(tempFile_.c_str());
@@ -46,8 +47,7 @@ class ConfigDownloadTest : public ::testing::Test {
   void Run(int gameId, const std::string& local) {
     ProcessConfig() = CSimpleConfig();
     ProcessConfig().LoadText(local);
-    Session().gameId = gameId;
-    RunConfigDownload();
+    RunConfigDownload(gameId);
   }
   std::string Router() {
     std::string ip = "-", port = "-";
@@ -64,6 +64,7 @@ class ConfigDownloadTest : public ::testing::Test {
 
   std::unique_ptr<score_service::ScoreService> service_;
   std::string host_;
+  std::unique_ptr<ScopedSetting<std::string>> hostGuard_;
   std::string tempFile_ = BesideExe(kDownloadFileName);
   std::mutex mutex_;
   std::vector<std::string> journal_;
@@ -84,7 +85,7 @@ TEST(DownloadUrl, TemplatesAreNeverFormats) {
       {"http://h/no-number", 7, "http://h/no-number"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormDownloadUrl(c.urlTemplate, c.gameId), c.url) << c.urlTemplate;
-  EXPECT_NE(BuiltInConfigTemplate().find("/adsystem/score_%d.html"), std::string::npos);
+  EXPECT_EQ(BuiltInConfigTemplate("http://h:8"), "http://h:8/adsystem/score_%d.html");
 }
 
 TEST_F(ConfigDownloadTest, SwitchedOffFetchesNothing) {

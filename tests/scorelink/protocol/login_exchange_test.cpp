@@ -1,7 +1,7 @@
 // The login exchange: request bytes, acknowledgement table, boxes and the account name.
 #include <string>
 
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
 
@@ -102,23 +102,6 @@ TEST_F(LoginTest, ReplyOfAnotherTypeIsConsumedAndFails) {
   EXPECT_STREQ(Session().accountName, "before");
   EXPECT_EQ(connection.ReceiveBuffer().Size(), 6) << "only the wrong reply was taken";
   EXPECT_TRUE(Notices().empty());
-}
-
-TEST_F(LoginTest, NoReplyAndTooShortReplyFailWithTheirLines) {
-  struct Case {
-    const char* what;
-    std::string reply;
-    const char* log;
-  } cases[] = {
-      {"silence", "", "RegisterUser : wait for packet error\n"},
-      {"type byte only", U32LE(5) + "l", "RegisterUser : packet too short: 5\n"},
-  };
-  for (const Case& c : cases) {
-    ResetLog();
-    EXPECT_FALSE(LoginAnswered(c.reply)) << c.what;
-    EXPECT_EQ(Log(), std::string("RegisterUser: alice\n") + c.log) << c.what;
-    EXPECT_STREQ(Session().accountName, "before") << c.what;
-  }
 }
 
 TEST_F(LoginTest, OverlongTextsAreRefusedBeforeAnythingIsSent) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <thread>
 
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
 

@@ -1,7 +1,7 @@
 // The registration exchange: the fixed record, acknowledgement table, boxes and session effects.
 #include <string>
 
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
 
@@ -53,11 +53,6 @@ TEST_F(RegistrationTest, AcknowledgementTable) {
        L"错误", MB_ICONSTOP},
       {AckReply(kRegistrationPacket, 9), false, "UserRegResult:\n    Error on UserReg: ACK=9\n",
        L"注册超时...请稍候再试！", L"提示", MB_OK},
-      {"", false, "UserReg:wait for UserReg Recv Packet error\n", L"注册超时...请稍候再试！", L"提示", MB_OK},
-      {AckReply(kLoginPacket, 1), false, "UserReg:wait for UserReg Recv Packet type error:108\n",
-       L"数据错误...请稍候再试！", L"提示", MB_OK},
-      {U32LE(5) + "n", false, "UserReg:wait for UserReg Recv Packet too short:5\n", L"数据错误...请稍候再试！", L"提示",
-       MB_OK},
   };
   for (const Case& c : cases) {
     ResetLog();

@@ -33,6 +33,8 @@ LRESULT CALLBACK StatusWindow(HWND window, UINT message, WPARAM wparam, LPARAM l
   return 0;
 }
 
+const int kGame = 31;
+
 struct WorkerRun {
   ServiceConnection* connection;
   HWND window;
@@ -41,7 +43,7 @@ struct WorkerRun {
 
 DWORD WINAPI RunWorker(LPVOID argument) {
   auto run = static_cast<WorkerRun*>(argument);
-  run->result = zqGameInitNetwork(run->connection, run->window);
+  run->result = zqGameInitNetwork(run->connection, run->window, kGame);
   return 0;
 }
 
@@ -68,7 +70,6 @@ class SessionWorkerTest : public ProtocolTest {
     ScoreSessionState& s = Session();
     for (HANDLE event : s.requestEvents) ResetEvent(event);
     s.resultCode = 0;
-    s.gameId = 31;
     s.loggedIn = s.registered = false;
     s.loginName = kName;
     s.loginPassword = kPassword;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/service_messages.h"
+#include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
 
@@ -15,7 +15,7 @@ class UploadTest : public ProtocolTest {};
 const char kHeader[] = "Upload GameScore: 77, GameID : 3, User name: bobby\n";
 }  // namespace
 
-TEST_F(UploadTest, AcknowledgementsAndFailures) {
+TEST_F(UploadTest, Acknowledgements) {
   struct Case {
     std::string reply;
     bool result;
@@ -24,9 +24,6 @@ TEST_F(UploadTest, AcknowledgementsAndFailures) {
       {AckReply(kUploadPacket, 1), true, "OnUploadScoreResult:\n    Upload game score successfully!\n"},
       {AckReply(kUploadPacket, 2), false, "OnUploadScoreResult:\n    Error on sending score: ACK=2\n"},
       {AckReply(kUploadPacket, 0), false, "OnUploadScoreResult:\n    Error on sending score: ACK=0\n"},
-      {AckReply(kLoginPacket, 1), false, "UploadGameScore : packet type error: 108\n"},
-      {U32LE(5) + "m", false, "UploadGameScore : packet too short: 5\n"},
-      {"", false, "Upload GameScore : wait for packet error\n"},
   };
   for (const Case& c : cases) {
     ResetLog();

@@ -1,6 +1,6 @@
 #include "fake_worker.h"
 
-#include "protocol/session_worker.h"
+#include "protocol/session_status.h"
 #include "ui/info_new.h"
 
 namespace testing_support {
