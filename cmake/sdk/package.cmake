@@ -1,0 +1,78 @@
+# What `cmake --install` lays out for users of the two DLLs:
+#   include/   scorelink.h, scorelink_version.h, wirekit/*.h
+#   bin/       scorelink.dll, wirekit.dll (stripped) and their debug files (.debug, named by
+#              the DLLs' .gnu_debuglink)
+#   lib/       MinGW import libraries (lib*.dll.a) and scorelink.lib for MSVC-style linkers
+#   lib/cmake/ CMake packages scorelink and wirekit (imported targets scorelink::scorelink,
+#              wirekit::wirekit)
+#   lib/pkgconfig/, share/doc/scoreclient/ (licence, changelog, documents, examples)
+include(CMakePackageConfigHelpers)
+set(SDK_DOC_DIR share/doc/${SDK_PRODUCT_NAME})
+
+# Debug information for both DLLs, so that the files split off at install time are worth keeping.
+foreach(target scorelink scorelink_core wirekit wirekit_core)
+  if(TARGET ${target})
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g>)
+  endif()
+endforeach()
+
+# The same names inside the build as in an installed package: examples and tests link them.
+target_include_directories(scorelink INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/scorelink/include>)
+add_library(scorelink::scorelink ALIAS scorelink)
+if(TARGET wirekit)
+  add_library(wirekit::wirekit ALIAS wirekit)
+endif()
+
+# The MSVC import library, from the same module definition as the DLL's exports. MinGW's
+# .dll.a carries no safe exception handler table, which MSVC-style linkers refuse for x86.
+find_program(SDK_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+set(SDK_MSVC_IMPLIB ${CMAKE_BINARY_DIR}/lib/scorelink.lib)
+add_custom_command(OUTPUT ${SDK_MSVC_IMPLIB}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
+  COMMAND ${SDK_LLVM_DLLTOOL} -m i386 -d ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def -l ${SDK_MSVC_IMPLIB}
+  DEPENDS ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def
+  COMMENT "MSVC import library scorelink.lib")
+add_custom_target(scorelink_msvc_implib ALL DEPENDS ${SDK_MSVC_IMPLIB})
+
+# Headers, DLLs and import libraries.
+install(TARGETS scorelink RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${PROJECT_SOURCE_DIR}/scorelink/include/scorelink.h
+  ${SDK_GENERATED_DIR}/scorelink/include/scorelink_version.h DESTINATION include)
+install(FILES ${SDK_MSVC_IMPLIB} ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def DESTINATION lib)
+set(sdk_packages scorelink)
+if(TARGET wirekit)
+  install(TARGETS wirekit RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/wirekit/include/wirekit ${SDK_GENERATED_DIR}/wirekit/include/wirekit
+    DESTINATION include FILES_MATCHING PATTERN "*.h")
+  list(APPEND sdk_packages wirekit)
+endif()
+
+# Strip the installed DLLs; their debug information goes into a file beside each.
+set(SDK_INSTALLED_DLLS)
+foreach(package ${sdk_packages})
+  list(APPEND SDK_INSTALLED_DLLS ${package}.dll)
+endforeach()
+install(CODE "
+  set(SDK_OBJCOPY \"${CMAKE_OBJCOPY}\")
+  set(SDK_DLLS \"${SDK_INSTALLED_DLLS}\")
+  set(SDK_BIN_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/sdk/split_debug.cmake)
+
+# CMake packages and pkg-config files; both find everything relative to where they lie.
+foreach(package ${sdk_packages})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/sdk/${package}Config.cmake DESTINATION lib/cmake/${package})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/sdk/${package}ConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/sdk/${package}ConfigVersion.cmake DESTINATION lib/cmake/${package})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/sdk/${package}.pc.in ${CMAKE_BINARY_DIR}/sdk/${package}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/sdk/${package}.pc DESTINATION lib/pkgconfig)
+endforeach()
+
+# Licence, changelog, documents and examples.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${SDK_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${SDK_DOC_DIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+if(EXISTS ${PROJECT_SOURCE_DIR}/examples)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${SDK_DOC_DIR}/examples)
+endif()
