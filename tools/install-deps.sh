@@ -7,6 +7,9 @@ need=
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2 chromium clang-format llvm clang lld pkgconf $*"
+# SQLite is built from Debian's source package: apt unpacks it with dpkg-source, and its
+# single-file form is made with a native compiler and tclsh.
+packages="$packages dpkg-dev tcl gcc make xz-utils"
 for p in $packages; do
   have_pkg "$p" || need="$need $p"
 done

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 namespace score_service {
 namespace {
@@ -22,8 +23,20 @@ uint8_t OtherType(uint8_t type) {
 
 }  // namespace
 
-FrontEndSession::FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id)
-    : book_(book), script_(script), journal_(journal), id_(id) {}
+// A score handed to the book whose acknowledgement has not been answered yet. Shared with the
+// book's callback, which may come after the session is gone.
+struct FrontEndSession::Deferred {
+  std::mutex lock;
+  UploadRequest request;
+  bool acknowledged = false;
+  bool parked = false;  // Receive returned with it waiting: the callback wakes the transport
+  uint8_t ack = 0;
+  std::function<void()> wake;
+};
+
+FrontEndSession::FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id,
+                                 std::function<void()> wake)
+    : book_(book), script_(script), journal_(journal), id_(id), wake_(std::move(wake)) {}
 
 FrontEndSession::~FrontEndSession() { book_.Logout(id_); }
 
@@ -33,9 +46,29 @@ void FrontEndSession::Note(const std::string& line) {
 
 SessionOutput FrontEndSession::Receive(const std::string& bytes) {
   SessionOutput out;
+  if (closed_) return out;
   stream_ += bytes;
+  Serve(out);
+  return out;
+}
+
+SessionOutput FrontEndSession::Resume() {
+  SessionOutput out;
+  if (!waiting_) return out;
+  std::shared_ptr<Deferred> done = waiting_;
+  {
+    std::lock_guard<std::mutex> lock(done->lock);
+    if (!done->acknowledged) return out;
+  }
+  waiting_.reset();
+  Uploaded(done->request, done->ack, out);
+  Serve(out);
+  return out;
+}
+
+void FrontEndSession::Serve(SessionOutput& out) {
   std::string packet;
-  for (;;) {
+  while (!waiting_ && !out.close) {
     Framing framing = TakePacket(stream_, packet);
     if (framing == Framing::kNeedMore) break;
     if (framing == Framing::kBroken) {
@@ -44,9 +77,8 @@ SessionOutput FrontEndSession::Receive(const std::string& bytes) {
       break;
     }
     Handle(packet, out);
-    if (out.close) break;
   }
-  return out;
+  if (out.close) closed_ = true;
 }
 
 void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
@@ -57,7 +89,8 @@ void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
   } else if (type == kRegisterType) {
     ack = OnRegister(packet);
   } else if (type == kUploadType) {
-    ack = OnUpload(packet);
+    OnUpload(packet, out);
+    return;
   } else {
     Note(Format("packet of unknown type 0x%02X (%u bytes) ignored", type, static_cast<unsigned>(packet.size())));
     return;
@@ -110,22 +143,52 @@ uint8_t FrontEndSession::OnRegister(const std::string& packet) {
   return ack;
 }
 
-uint8_t FrontEndSession::OnUpload(const std::string& packet) {
+// Refusals are answered at once; a score to keep is answered once the store has decided, which
+// may be before the book returns or later, through Resume.
+void FrontEndSession::OnUpload(const std::string& packet, SessionOutput& out) {
   UploadRequest r;
   if (!ParseUpload(packet, &r)) {
     Note("malformed upload request");
-    return kAckServerError;
+    Answer(kUploadType, kAckServerError, out);
+    return;
   }
+  std::shared_ptr<Deferred> deferred = std::make_shared<Deferred>();
+  deferred->request = r;
+  deferred->wake = wake_;
+  ScoreBook::Acknowledge done = [deferred](uint8_t code) {
+    std::function<void()> wake;
+    {
+      std::lock_guard<std::mutex> lock(deferred->lock);
+      deferred->ack = code;
+      deferred->acknowledged = true;
+      // Moved out: the transport's wake may hold the connection, which holds this.
+      if (deferred->parked) wake = std::move(deferred->wake);
+    }
+    if (wake) wake();
+  };
   uint8_t ack;
   if (GivenAck(kUploadType, &ack)) {
-    if (ack == kAckOk) book_.Store({r.game, r.account, r.score});
-  } else {
-    ack = book_.Upload(r.game, r.account, r.score, id_);
+    if (ack != kAckOk) return Uploaded(r, ack, out);
+    book_.Store({r.game, r.account, r.score}, done);
+  } else if ((ack = book_.Upload(r.game, r.account, r.score, id_, done)) != 0) {
+    return Uploaded(r, ack, out);
   }
+  {
+    std::lock_guard<std::mutex> lock(deferred->lock);
+    if (!deferred->acknowledged) {
+      deferred->parked = true;
+      waiting_ = deferred;
+      return;
+    }
+  }
+  Uploaded(r, deferred->ack, out);
+}
+
+void FrontEndSession::Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out) {
   Note(Format("upload game %d, account '%s', score %d -> ack %u", r.game, r.account.c_str(), r.score, ack));
   if (ack == kAckOk && journal_)
     journal_(Format("stored score: game %d, account '%s', score %d", r.game, r.account.c_str(), r.score));
-  return ack;
+  Answer(kUploadType, ack, out);
 }
 
 void FrontEndSession::Answer(uint8_t type, uint8_t ack, SessionOutput& out) {
@@ -145,16 +208,17 @@ void FrontEndSession::Answer(uint8_t type, uint8_t ack, SessionOutput& out) {
   }
 }
 
-std::string RouterAnswer(const ServiceScript& script, uint16_t ownFrontEndPort, const Journal& journal) {
-  std::vector<FrontEndAddress> list = script.frontEnds;
+std::string RouterAnswer(const std::vector<FrontEndAddress>& frontEnds, uint32_t routerValue, uint16_t ownFrontEndPort,
+                         const Journal& journal) {
+  std::vector<FrontEndAddress> list = frontEnds;
   for (FrontEndAddress& a : list)
     if (a.port == 0) a.port = ownFrontEndPort;
   if (journal) {
     std::string line = Format("router: %u front-end(s),", static_cast<unsigned>(list.size()));
     for (const FrontEndAddress& a : list) line += Format(" %s:%u", a.host.c_str(), a.port);
-    journal(line + Format(", router value 0x%08X", script.routerValue));
+    journal(line + Format(", router value 0x%08X", routerValue));
   }
-  return RouterReply(list, script.routerValue);
+  return RouterReply(list, routerValue);
 }
 
 }  // namespace score_service

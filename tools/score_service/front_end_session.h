@@ -1,6 +1,10 @@
-// One front-end connection: whole requests in, replies out, as the script says.
+// One front-end connection: whole requests in, replies out, as the script says. Replies leave
+// in the order of their requests: while a score waits for its commit, the requests behind it
+// wait too.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "score_book.h"
@@ -16,18 +20,28 @@ struct SessionOutput {
 
 class FrontEndSession {
  public:
-  FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id);
+  // `wake` is called, from the store's thread, when a score that Receive or Resume left waiting
+  // has been acknowledged; the transport then calls Resume on its own thread. Without a score
+  // left waiting it is never called.
+  FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id,
+                  std::function<void()> wake = std::function<void()>());
   ~FrontEndSession();  // the connection's login ends with it
   FrontEndSession(const FrontEndSession&) = delete;
   FrontEndSession& operator=(const FrontEndSession&) = delete;
 
   SessionOutput Receive(const std::string& bytes);
+  // The waiting score's reply and those of the requests behind it; nothing while it still waits.
+  SessionOutput Resume();
+  bool Waiting() const { return waiting_ != nullptr; }
 
  private:
+  struct Deferred;
+  void Serve(SessionOutput& out);
   void Handle(const std::string& packet, SessionOutput& out);
   uint8_t OnLogin(const std::string& packet);
   uint8_t OnRegister(const std::string& packet);
-  uint8_t OnUpload(const std::string& packet);
+  void OnUpload(const std::string& packet, SessionOutput& out);
+  void Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out);
   bool GivenAck(uint8_t type, uint8_t* ack);
   void Answer(uint8_t type, uint8_t ack, SessionOutput& out);
   void Note(const std::string& line);
@@ -36,10 +50,14 @@ class FrontEndSession {
   ServiceScript& script_;
   const Journal& journal_;
   int id_;
+  std::function<void()> wake_;
   std::string stream_;
+  std::shared_ptr<Deferred> waiting_;
+  bool closed_ = false;
 };
 
 // The reply a router sends as soon as a client connects.
-std::string RouterAnswer(const ServiceScript& script, uint16_t ownFrontEndPort, const Journal& journal);
+std::string RouterAnswer(const std::vector<FrontEndAddress>& frontEnds, uint32_t routerValue, uint16_t ownFrontEndPort,
+                         const Journal& journal);
 
 }  // namespace score_service

@@ -1,5 +1,6 @@
 // score_service: the local stand-in for the score service's router, front-end and web server,
-// for tests and the demo. Prints what it receives and, when it ends, the scores it stored.
+// for tests and the demo. Prints what it receives and, when it ends, the scores its database
+// holds.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -37,7 +38,7 @@ void WriteReadyFile(const std::string& path, const ScoreService& service) {
 }
 
 bool ShouldEnd(const ServiceOptions& options, ScoreService& service, DWORD started) {
-  if (options.exitAfterUploads > 0 && service.Book().Records().size() >= size_t(options.exitAfterUploads)) return true;
+  if (options.exitAfterUploads > 0 && service.Book().Stored() >= options.exitAfterUploads) return true;
   return options.lifetimeMs > 0 && GetTickCount() - started >= DWORD(options.lifetimeMs);
 }
 
@@ -53,20 +54,30 @@ void PrintRecord(ScoreService& service) {
 
 int main(int argc, char** argv) {
   ServiceOptions options;
-  std::string error;
-  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-    std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);
+  std::string reason;
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &reason)) {
+    std::fprintf(stderr, "%s\n%s", reason.c_str(), kUsage);
     return 2;
   }
   if (!LoadPages(options, options.script)) return 2;
-  ScoreService service(options.script);
-  for (const AccountOption& a : options.accounts) service.Book().AddAccount(a.name, a.password, a.email);
-  if (!service.Start(options.ports)) {
-    std::fprintf(stderr, "cannot listen on 127.0.0.1 (error %d)\n", WSAGetLastError());
+  ScoreService service(options.script, Journal(), options.store);
+  std::string error;
+  if (!service.Book().Opened(&error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::printf("listening on 127.0.0.1: router %u, front-end %u, http %u\n", service.RouterPort(),
-              service.FrontEndPort(), service.HttpPort());
+  for (const AccountOption& a : options.accounts) {
+    if (!service.Book().AddAccount(a.name, a.password, a.email)) {
+      std::fprintf(stderr, "cannot store the account %s\n", a.name.c_str());
+      return 1;
+    }
+  }
+  if (!service.Start(options.ports)) {
+    std::fprintf(stderr, "cannot listen on %s (error %d)\n", options.ports.address.c_str(), WSAGetLastError());
+    return 1;
+  }
+  std::printf("listening on %s: router %u, front-end %u, http %u\n", options.ports.address.c_str(),
+              service.RouterPort(), service.FrontEndPort(), service.HttpPort());
   std::fflush(stdout);
   if (!options.readyFile.empty()) WriteReadyFile(options.readyFile, service);
   // The service runs on its own thread; this one only watches for the end.

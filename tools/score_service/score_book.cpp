@@ -2,33 +2,52 @@
 
 namespace score_service {
 
-void ScoreBook::AddAccount(const std::string& name, const std::string& password, const std::string& email) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  accounts_[name] = {password, email};
+StoreSettings InlineMemoryStore() {
+  StoreSettings settings;
+  settings.groupWindowMs = -1;
+  return settings;
+}
+
+ScoreBook::ScoreBook(const StoreSettings& settings) : hashIterations_(settings.hashIterations) {
+  store_ = OpenSqliteStore(settings, &openError_);
+}
+
+bool ScoreBook::Opened(std::string* error) const {
+  if (error != nullptr) *error = openError_;
+  return store_ != nullptr;
+}
+
+bool ScoreBook::AddAccount(const std::string& name, const std::string& password, const std::string& email) {
+  const std::string hash = HashPassword(password, hashIterations_);
+  return store_ && !hash.empty() && store_->PutAccount(name, hash, email);
 }
 
 uint8_t ScoreBook::Login(const std::string& name, const std::string& password, int session) {
+  if (!store_) return kAckServerError;
+  std::string hash;
+  // The slow check runs outside the lock: other connections go on meanwhile.
+  if (!store_->PasswordHash(name, &hash) || !CheckPassword(password, hash)) return kAckRefused;
   std::lock_guard<std::mutex> lock(mutex_);
-  auto account = accounts_.find(name);
-  if (account == accounts_.end() || account->second.password != password) return kAckRefused;
   auto holder = loggedIn_.find(name);
   if (holder != loggedIn_.end() && holder->second != session) return kAckLoggedElsewhere;
   loggedIn_[name] = session;
   return kAckOk;
 }
 
-bool ScoreBook::EmailTaken(const std::string& email) const {
-  for (const auto& account : accounts_)
-    if (account.second.email == email) return true;
-  return false;
-}
-
 uint8_t ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email,
                             int session) {
+  if (!store_ || name.empty() || password.empty() || email.empty()) return kAckServerError;
+  const std::string hash = HashPassword(password, hashIterations_);
+  if (hash.empty()) return kAckServerError;
+  switch (store_->AddAccount(name, hash, email)) {
+    case NewAccount::kTaken:
+      return kAckRefused;
+    case NewAccount::kFailed:
+      return kAckServerError;
+    case NewAccount::kAdded:
+      break;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (name.empty() || password.empty() || email.empty()) return kAckServerError;
-  if (accounts_.count(name) || EmailTaken(email)) return kAckRefused;
-  accounts_[name] = {password, email};
   loggedIn_[name] = session;
   return kAckOk;
 }
@@ -44,27 +63,37 @@ void ScoreBook::Admit(const std::string& name, int session) {
   loggedIn_[name] = session;
 }
 
-void ScoreBook::Store(const ScoreRecord& record) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  records_.push_back(record);
+void ScoreBook::Store(const ScoreRecord& record, Acknowledge done) {
+  if (!store_) {
+    done(kAckServerError);
+    return;
+  }
+  store_->AppendScore(record, [this, done](bool durable) {
+    if (durable) ++stored_;
+    done(durable ? kAckOk : kAckServerError);
+  });
 }
 
-uint8_t ScoreBook::Upload(int32_t game, const std::string& account, int32_t score, int session) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto holder = loggedIn_.find(account);
-  if (holder == loggedIn_.end() || holder->second != session) return kAckRefused;
-  records_.push_back({game, account, score});
-  return kAckOk;
+uint8_t ScoreBook::Upload(int32_t game, const std::string& account, int32_t score, int session, Acknowledge done) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto holder = loggedIn_.find(account);
+    if (holder == loggedIn_.end() || holder->second != session) return kAckRefused;
+  }
+  ScoreRecord record;
+  record.game = game;
+  record.account = account;
+  record.score = score;
+  Store(record, std::move(done));
+  return 0;
 }
 
-std::vector<ScoreRecord> ScoreBook::Records() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return records_;
+void ScoreBook::Flush() {
+  if (store_) store_->Flush();
 }
 
-bool ScoreBook::HasAccount(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return accounts_.count(name) != 0;
-}
+std::vector<ScoreRecord> ScoreBook::Records() const { return store_ ? store_->Scores() : std::vector<ScoreRecord>(); }
+
+bool ScoreBook::HasAccount(const std::string& name) const { return store_ && store_->HasAccount(name); }
 
 }  // namespace score_service

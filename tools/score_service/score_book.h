@@ -1,29 +1,40 @@
-// Accounts, who is logged in where, and the scores stored. Shared by every connection of the
-// service and read by tests from other threads, hence the lock.
+// Accounts, who is logged in where, and the scores stored. The accounts and scores live in the
+// store (and outlive the service when it is a file); who is logged in lives here and ends with
+// the service. Shared by every connection of the service and read by tests from other threads,
+// hence the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace score_service {
+#include "score_store.h"
 
-struct ScoreRecord {
-  int32_t game = 0;
-  std::string account;
-  int32_t score = 0;
-  bool operator==(const ScoreRecord& o) const { return game == o.game && account == o.account && score == o.score; }
-};
+namespace score_service {
 
 // Acknowledgement codes the front-end answers with.
 enum Ack : uint8_t { kAckOk = 1, kAckRefused = 2, kAckServerError = 3, kAckLoggedElsewhere = 6 };
 
 class ScoreBook {
  public:
-  void AddAccount(const std::string& name, const std::string& password, const std::string& email = "");
+  // The acknowledgement of a score once the store has decided: 1 when its row is committed, 3
+  // when it could not be kept.
+  using Acknowledge = std::function<void(uint8_t ack)>;
+
+  explicit ScoreBook(const StoreSettings& settings = StoreSettings());
+  ScoreBook(const ScoreBook&) = delete;
+  ScoreBook& operator=(const ScoreBook&) = delete;
+
+  // False, with the reason, when the store could not be opened; every request is then answered 3.
+  bool Opened(std::string* error = nullptr) const;
+
+  // Adds the account or replaces its password (kept as a salted hash) and e-mail.
+  bool AddAccount(const std::string& name, const std::string& password, const std::string& email = "");
 
   // `session` identifies the connection that holds the login.
   uint8_t Login(const std::string& name, const std::string& password, int session);
@@ -31,23 +42,32 @@ class ScoreBook {
   void Logout(int session);
   // What a given acknowledgement 1 does: the login or the score without the checks.
   void Admit(const std::string& name, int session);
-  void Store(const ScoreRecord& record);
-  // Accepted only from the connection logged in as that account.
-  uint8_t Upload(int32_t game, const std::string& account, int32_t score, int session);
+  void Store(const ScoreRecord& record, Acknowledge done);
+  // Accepted only from the connection logged in as that account. A refusal is returned at once
+  // and `done` is not called; an accepted score returns 0 and is acknowledged through `done`,
+  // possibly before Upload returns.
+  uint8_t Upload(int32_t game, const std::string& account, int32_t score, int session, Acknowledge done);
+  // Returns once every score handed in before is acknowledged.
+  void Flush();
 
   std::vector<ScoreRecord> Records() const;
   bool HasAccount(const std::string& name) const;
+  // Scores acknowledged with 1 since the book was made.
+  int Stored() const { return stored_; }
+  // Null when the store could not be opened.
+  ScoreStore* Data() const { return store_.get(); }
 
  private:
-  struct Account {
-    std::string password, email;
-  };
-  bool EmailTaken(const std::string& email) const;
+  std::unique_ptr<ScoreStore> store_;
+  std::string openError_;
+  unsigned hashIterations_;
+  std::atomic<int> stored_{0};
 
   mutable std::mutex mutex_;
-  std::map<std::string, Account> accounts_;
   std::map<std::string, int> loggedIn_;  // account -> session
-  std::vector<ScoreRecord> records_;
 };
+
+// Settings of a store in memory whose commits are made at once, on the caller's thread.
+StoreSettings InlineMemoryStore();
 
 }  // namespace score_service

@@ -22,12 +22,13 @@ void PrintLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-SOCKET ListenOnLoopback(int wanted, uint16_t* port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return s;
+SOCKET Listen(const std::string& host, int wanted, uint16_t* port) {
   sockaddr_in address = {};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = inet_addr(host.c_str());
+  if (address.sin_addr.s_addr == INADDR_NONE) return INVALID_SOCKET;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return s;
   address.sin_port = htons(static_cast<u_short>(wanted));
   int length = sizeof address;
   u_long nonBlocking = 1;
@@ -60,8 +61,11 @@ struct ScoreService::Link {
   }
 };
 
-ScoreService::ScoreService(ServiceScript script, Journal journal)
-    : script_(std::move(script)), journal_(journal ? std::move(journal) : Journal(PrintLine)) {
+ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store)
+    : script_(std::move(script)),
+      journal_(journal ? std::move(journal) : Journal(PrintLine)),
+      book_(store),
+      wakeSocket_(INVALID_SOCKET) {
   WSADATA wsa;
   winsock_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
 }
@@ -71,21 +75,38 @@ ScoreService::~ScoreService() {
   if (winsock_) WSACleanup();
 }
 
-bool ScoreService::Open(int wanted, int kind, uint16_t* port) {
+void ScoreService::Wake() { send(wakeSocket_, "w", 1, 0); }
+
+bool ScoreService::Open(const std::string& address, int wanted, int kind, uint16_t* port) {
   if (wanted < 0) return true;
-  SOCKET s = ListenOnLoopback(wanted, port);
+  SOCKET s = Listen(address, wanted, port);
   if (s == INVALID_SOCKET) return false;
   listeners_.push_back(std::unique_ptr<Listener>(new Listener{s, static_cast<Kind>(kind)}));
   return true;
 }
 
 bool ScoreService::Start(const ServicePorts& ports) {
-  if (thread_.joinable()) return false;
-  if (!Open(ports.router, kRouter, &routerPort_) || !Open(ports.frontEnd, kFrontEnd, &frontEndPort_) ||
-      !Open(ports.http, kHttp, &httpPort_)) {
+  if (thread_.joinable() || !book_.Opened() || !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
+  frontEnds_ = book_.Data()->FrontEnds();
+  if (!Open(ports.address, ports.router, kRouter, &routerPort_) ||
+      !Open(ports.address, ports.frontEnd, kFrontEnd, &frontEndPort_) ||
+      !Open(ports.address, ports.http, kHttp, &httpPort_)) {
     CloseAll();
     return false;
   }
+  SOCKET wake = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in self = {};
+  self.sin_family = AF_INET;
+  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof self;
+  if (wake == INVALID_SOCKET || bind(wake, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0 ||
+      getsockname(wake, reinterpret_cast<sockaddr*>(&self), &length) != 0 ||
+      connect(wake, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
+    if (wake != INVALID_SOCKET) closesocket(wake);
+    CloseAll();
+    return false;
+  }
+  wakeSocket_ = wake;
   stop_ = false;
   thread_ = std::thread([this] { Serve(); });
   return true;
@@ -99,6 +120,10 @@ void ScoreService::Stop() {
 
 void ScoreService::CloseAll() {
   links_.clear();
+  // Scores still waiting for their commit are kept; their connections are gone.
+  book_.Flush();
+  if (wakeSocket_ != INVALID_SOCKET) closesocket(wakeSocket_);
+  wakeSocket_ = INVALID_SOCKET;
   for (auto& listener : listeners_) closesocket(listener->socket);
   listeners_.clear();
   routerPort_ = frontEndPort_ = httpPort_ = 0;
@@ -110,12 +135,23 @@ void ScoreService::Serve() {
     FD_ZERO(&readable);
     FD_ZERO(&writable);
     for (auto& listener : listeners_) FD_SET(listener->socket, &readable);
+    FD_SET(wakeSocket_, &readable);
     for (auto& link : links_) {
       FD_SET(link->socket, &readable);
       if (!link->pending.empty()) FD_SET(link->socket, &writable);
     }
     timeval poll = {0, kPollMicroseconds};
-    if (select(0, &readable, &writable, nullptr, &poll) <= 0) continue;
+    if (select(0, &readable, &writable, nullptr, &poll) < 0) continue;
+    if (FD_ISSET(wakeSocket_, &readable)) {
+      char drop[64];
+      recv(wakeSocket_, drop, sizeof drop, 0);
+    }
+    for (auto& link : links_) {
+      if (!link->frontEnd || !link->frontEnd->Waiting()) continue;
+      SessionOutput out = link->frontEnd->Resume();
+      link->pending += out.send;
+      link->closeAfterSend = link->closeAfterSend || out.close;
+    }
     for (auto& listener : listeners_)
       if (FD_ISSET(listener->socket, &readable)) AcceptFrom(*listener);
     for (auto& link : links_) {
@@ -137,13 +173,13 @@ void ScoreService::AcceptFrom(Listener& listener) {
   link->socket = s;
   if (listener.kind == kRouter) {
     if (script_.routerMode == RouterMode::kAnswer) {
-      link->pending = RouterAnswer(script_, frontEndPort_, journal_);
+      link->pending = RouterAnswer(frontEnds_, script_.routerValue, frontEndPort_, journal_);
       link->closeAfterSend = true;
     } else {
       journal_("router: connection held without an answer");
     }
   } else if (listener.kind == kFrontEnd) {
-    link->frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++));
+    link->frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++, [this] { Wake(); }));
   } else {
     link->http.reset(new HttpExchange(script_.pages, journal_));
   }
@@ -179,7 +215,7 @@ uint16_t ClosedLoopbackPort() {
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;
   uint16_t port = 0;
-  SOCKET s = ListenOnLoopback(0, &port);
+  SOCKET s = Listen("127.0.0.1", 0, &port);
   if (s == INVALID_SOCKET)
     port = 0;
   else

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,12 +20,15 @@ struct ServicePorts {
   int router = 0;
   int frontEnd = 0;
   int http = 0;
+  std::string address = "127.0.0.1";  // a dotted IPv4 address; 0.0.0.0 is every interface
 };
 
 class ScoreService {
  public:
   // An empty journal prints each line to standard output.
-  explicit ScoreService(ServiceScript script = ServiceScript(), Journal journal = Journal());
+  // The store opens with the service (see Book().Opened); by default it lives in memory.
+  explicit ScoreService(ServiceScript script = ServiceScript(), Journal journal = Journal(),
+                        const StoreSettings& store = StoreSettings());
   ~ScoreService();
   ScoreService(const ScoreService&) = delete;
   ScoreService& operator=(const ScoreService&) = delete;
@@ -46,7 +50,8 @@ class ScoreService {
   void AcceptFrom(Listener& listener);
   void ReadFrom(Link& link);
   void WriteTo(Link& link);
-  bool Open(int wanted, int kind, uint16_t* port);
+  bool Open(const std::string& address, int wanted, int kind, uint16_t* port);
+  void Wake();
   void CloseAll();
 
   ServiceScript script_;
@@ -57,6 +62,9 @@ class ScoreService {
   uint16_t routerPort_ = 0, frontEndPort_ = 0, httpPort_ = 0;
   int nextSession_ = 1;
   std::atomic<bool> stop_{false};
+  // A datagram to itself ends select() when a stored score's acknowledgement is ready.
+  uintptr_t wakeSocket_;
+  std::vector<FrontEndAddress> frontEnds_;
   std::thread thread_;
   bool winsock_ = false;
 };

@@ -5,8 +5,14 @@
 
 namespace score_service {
 
+const char kDefaultDatabase[] = "score_service.db";
+
 const char kUsage[] =
     "score_service [options]   serves a router, a front-end and a web server on 127.0.0.1\n"
+    "  --address A            the dotted IPv4 address to listen on (0.0.0.0: every interface)\n"
+    "  --database FILE        accounts and scores (default score_service.db; :memory: keeps nothing)\n"
+    "  --commit-window-ms N   how long an upload waits for others to share its commit (default 2)\n"
+    "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
     "  --frontend HOST:PORT   an entry of the router's list, in order; PORT 0 is our own front-end\n"
     "  --no-frontends         the router lists nothing (N = 0)\n"
@@ -28,6 +34,23 @@ bool ToInt(const std::string& text, long long low, long long high, long long* va
   if (*end != '\0' || v < low || v > high) return false;
   *value = v;
   return true;
+}
+
+// Four decimal parts of 0 to 255, as the listeners take them.
+bool DottedAddress(const std::string& text) {
+  int parts = 0;
+  size_t from = 0;
+  for (;;) {
+    size_t dot = text.find('.', from);
+    std::string part = text.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(part) > 255)
+      return false;
+    ++parts;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  return parts == 4;
 }
 
 bool Port(const std::string& text, int* port) {
@@ -109,6 +132,10 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
     o.pageFiles.push_back({static_cast<int32_t>(v), value.substr(eq + 1)});
     return true;
   }
+  if (name == "--address") return !(o.ports.address = value).empty() && DottedAddress(value);
+  if (name == "--database") return !(o.store.path = value).empty();
+  if (name == "--commit-window-ms") return ToInt(value, 0, 1000, &v) && (o.store.groupWindowMs = int(v), true);
+  if (name == "--hash-iterations") return ToInt(value, 1, 10000000, &v) && (o.store.hashIterations = unsigned(v), true);
   if (name == "--ready-file") return !(o.readyFile = value).empty();
   if (name == "--exit-after-uploads") return ToInt(value, 0, 1 << 30, &v) && (o.exitAfterUploads = int(v), true);
   if (name == "--lifetime-ms") return ToInt(value, 0, 1 << 30, &v) && (o.lifetimeMs = int(v), true);
@@ -119,6 +146,7 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
 
 bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options, std::string* error) {
   bool listed = false;
+  options->store.path = kDefaultDatabase;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--no-frontends") {
       options->script.frontEnds.clear();

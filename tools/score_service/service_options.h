@@ -20,7 +20,10 @@ struct ServiceOptions {
   std::string readyFile;                                   // written once every listener is open
   int exitAfterUploads = 0;                                // 0: no such limit
   int lifetimeMs = 0;                                      // 0: until the process is ended
+  StoreSettings store;                                     // its path defaults to kDefaultDatabase
 };
+
+extern const char kDefaultDatabase[];
 
 // False with a reason in `error` for an unknown option or a malformed value.
 bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options, std::string* error);

@@ -21,7 +21,7 @@ std::string Register(const std::string& name, const std::string& email) {
 }
 
 struct ServiceFrontEnd : ::testing::Test {
-  ScoreBook book;
+  ScoreBook book{InlineMemoryStore()};
   ServiceScript script;
   Journal journal;  // silent
   void SetUp() override { book.AddAccount("alice", "pw", "alice@example.com"); }

@@ -1,0 +1,90 @@
+#include "password_hash.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace score_service {
+namespace {
+
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kKeyBytes = 32;
+const char kScheme[] = "pbkdf2-sha256";
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+bool FromHex(const std::string& text, std::vector<uint8_t>* bytes) {
+  if (text.empty() || text.size() % 2 != 0) return false;
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    char pair[3] = {text[i], text[i + 1], 0};
+    char* end = nullptr;
+    unsigned long value = std::strtoul(pair, &end, 16);
+    if (*end != '\0' || pair[0] == '+' || pair[0] == '-' || pair[0] == ' ') return false;
+    bytes->push_back(static_cast<uint8_t>(value));
+  }
+  return true;
+}
+
+bool Derive(const std::string& password, const std::vector<uint8_t>& salt, unsigned iterations,
+            std::vector<uint8_t>* key) {
+  BCRYPT_ALG_HANDLE hmac = nullptr;
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&hmac, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+    return false;
+  key->assign(kKeyBytes, 0);
+  // An empty password is a valid key; CNG wants a non-null pointer for it all the same.
+  static UCHAR none = 0;
+  PUCHAR secret = password.empty() ? &none : reinterpret_cast<PUCHAR>(const_cast<char*>(password.data()));
+  NTSTATUS status = BCryptDeriveKeyPBKDF2(hmac, secret, static_cast<ULONG>(password.size()),
+                                          const_cast<PUCHAR>(salt.data()), static_cast<ULONG>(salt.size()), iterations,
+                                          key->data(), static_cast<ULONG>(key->size()), 0);
+  BCryptCloseAlgorithmProvider(hmac, 0);
+  return BCRYPT_SUCCESS(status);
+}
+
+// Compares every byte whatever the first difference, so the time says nothing of where it lies.
+bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return false;
+  uint8_t difference = 0;
+  for (size_t i = 0; i < a.size(); ++i) difference |= a[i] ^ b[i];
+  return difference == 0;
+}
+
+}  // namespace
+
+std::string HashPassword(const std::string& password, unsigned iterations) {
+  if (iterations == 0) return std::string();
+  std::vector<uint8_t> salt(kSaltBytes), key;
+  if (!BCRYPT_SUCCESS(
+          BCryptGenRandom(nullptr, salt.data(), static_cast<ULONG>(salt.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    return std::string();
+  if (!Derive(password, salt, iterations, &key)) return std::string();
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt) + "$" + Hex(key);
+}
+
+bool CheckPassword(const std::string& password, const std::string& stored) {
+  const size_t a = stored.find('$'), b = stored.find('$', a + 1), c = stored.find('$', b + 1);
+  if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
+  if (stored.compare(0, a, kScheme) != 0) return false;
+  const std::string count = stored.substr(a + 1, b - a - 1);
+  if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned iterations = static_cast<unsigned>(std::strtoul(count.c_str(), nullptr, 10));
+  std::vector<uint8_t> salt, expected, key;
+  if (iterations == 0 || !FromHex(stored.substr(b + 1, c - b - 1), &salt) || !FromHex(stored.substr(c + 1), &expected))
+    return false;
+  return Derive(password, salt, iterations, &key) && SameBytes(key, expected);
+}
+
+}  // namespace score_service

@@ -1,0 +1,82 @@
+// Where accounts, scores and the router's front-end list are kept. The service talks to this
+// narrow interface only; SQLite is the one implementation today (score_store_sqlite.cpp), and a
+// server database would be another behind the same calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "password_hash.h"
+#include "wire_format.h"
+
+namespace score_service {
+
+struct ScoreRecord {
+  int32_t game = 0;
+  std::string account;
+  int32_t score = 0;
+  int64_t receivedAt = 0;  // milliseconds since 1970 (UTC) when the service took the upload
+  // The upload's content; when it arrived does not take part.
+  bool operator==(const ScoreRecord& o) const { return game == o.game && account == o.account && score == o.score; }
+};
+
+struct StoreSettings {
+  std::string path = ":memory:";  // a file, or ":memory:" for a store that ends with the process
+  // How long the first upload of a commit waits for others to join it. Negative: each upload is
+  // committed at once, on the thread that appends it.
+  int groupWindowMs = 2;
+  unsigned hashIterations = kDefaultHashIterations;
+};
+
+enum class NewAccount { kAdded, kTaken, kFailed };
+
+// Commits of scores made so far and the scores they held: their ratio is the grouping.
+struct CommitCounts {
+  uint64_t commits = 0;
+  uint64_t scores = 0;
+};
+
+class ScoreStore {
+ public:
+  // Called once per appended score: true when its row is committed durably, false when the
+  // commit failed (nothing of it is kept). Called on the store's own thread unless commits are
+  // made at once; never with a lock of the store held.
+  using Committed = std::function<void(bool durable)>;
+
+  virtual ~ScoreStore() = default;  // commits what was appended first
+
+  // Adds the account or replaces its password and e-mail.
+  virtual bool PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) = 0;
+  // Refused (kTaken) when the name, or a non-empty e-mail, belongs to an account already.
+  virtual NewAccount AddAccount(const std::string& name, const std::string& passwordHash, const std::string& email) = 0;
+  // False when there is no such account.
+  virtual bool PasswordHash(const std::string& name, std::string* passwordHash) = 0;
+  virtual bool HasAccount(const std::string& name) = 0;
+
+  virtual void AppendScore(const ScoreRecord& record, Committed done) = 0;
+  // Returns once every score appended before has been committed (or has failed) and reported.
+  virtual void Flush() = 0;
+  virtual CommitCounts Counts() = 0;
+
+  virtual std::vector<ScoreRecord> Scores() = 0;  // every row, in the order they were taken
+  // Per game (ascending), its best `perGame` scores, best first (the earlier of equal ones).
+  virtual std::vector<ScoreRecord> BestScores(int perGame) = 0;
+  // The account's latest `limit` scores, latest first.
+  virtual std::vector<ScoreRecord> ScoresOf(const std::string& account, int limit) = 0;
+
+  // The router's list, in order; port 0 stands for the service's own front-end.
+  virtual bool SetFrontEnds(const std::vector<FrontEndAddress>& list) = 0;
+  virtual std::vector<FrontEndAddress> FrontEnds() = 0;
+};
+
+// Opens (and creates or upgrades) the SQLite database of `settings.path`. Null with a reason in
+// `error` when it cannot.
+std::unique_ptr<ScoreStore> OpenSqliteStore(const StoreSettings& settings, std::string* error);
+
+// The schema version this program writes and reads.
+constexpr int kSchemaVersion = 1;
+
+}  // namespace score_service

@@ -1,0 +1,160 @@
+#include "front_end_session.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace score_service {
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  return line;
+}
+
+uint8_t OtherType(uint8_t type) {
+  return type == kLoginType ? kUploadType : type == kUploadType ? kRegisterType : kLoginType;
+}
+
+}  // namespace
+
+FrontEndSession::FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id)
+    : book_(book), script_(script), journal_(journal), id_(id) {}
+
+FrontEndSession::~FrontEndSession() { book_.Logout(id_); }
+
+void FrontEndSession::Note(const std::string& line) {
+  if (journal_) journal_(Format("front-end #%d: ", id_) + line);
+}
+
+SessionOutput FrontEndSession::Receive(const std::string& bytes) {
+  SessionOutput out;
+  stream_ += bytes;
+  std::string packet;
+  for (;;) {
+    Framing framing = TakePacket(stream_, packet);
+    if (framing == Framing::kNeedMore) break;
+    if (framing == Framing::kBroken) {
+      Note(Format("length prefix %u out of bounds, closing", ReadU32(stream_, 0)));
+      out.close = true;
+      break;
+    }
+    Handle(packet, out);
+    if (out.close) break;
+  }
+  return out;
+}
+
+void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
+  uint8_t type = static_cast<uint8_t>(packet[4]);
+  uint8_t ack;
+  if (type == kLoginType) {
+    ack = OnLogin(packet);
+  } else if (type == kRegisterType) {
+    ack = OnRegister(packet);
+  } else if (type == kUploadType) {
+    ack = OnUpload(packet);
+  } else {
+    Note(Format("packet of unknown type 0x%02X (%u bytes) ignored", type, static_cast<unsigned>(packet.size())));
+    return;
+  }
+  Answer(type, ack, out);
+}
+
+bool FrontEndSession::GivenAck(uint8_t type, uint8_t* ack) {
+  auto given = script_.givenAcks.find(type);
+  if (given == script_.givenAcks.end() || given->second.empty()) return false;
+  *ack = given->second.front();
+  given->second.pop_front();
+  return true;
+}
+
+uint8_t FrontEndSession::OnLogin(const std::string& packet) {
+  LoginRequest r;
+  if (!ParseLogin(packet, &r)) {
+    Note("malformed login request");
+    return kAckServerError;
+  }
+  uint8_t ack;
+  if (GivenAck(kLoginType, &ack)) {
+    if (ack == kAckOk) book_.Admit(r.account, id_);
+  } else {
+    ack = book_.Login(r.account, r.password, id_);
+  }
+  // The password stays out of the journal.
+  Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(), r.game, r.routerValue, ack));
+  return ack;
+}
+
+uint8_t FrontEndSession::OnRegister(const std::string& packet) {
+  RegisterRequest r;
+  if (!ParseRegister(packet, &r)) {
+    Note("malformed registration request");
+    return kAckServerError;
+  }
+  uint8_t ack;
+  if (GivenAck(kRegisterType, &ack)) {
+    if (ack == kAckOk) {
+      book_.AddAccount(r.account, r.password, r.email);
+      book_.Admit(r.account, id_);
+    }
+  } else {
+    ack = book_.Register(r.account, r.password, r.email, id_);
+  }
+  Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(),
+              r.email.c_str(), r.game, r.routerValue, ack));
+  return ack;
+}
+
+uint8_t FrontEndSession::OnUpload(const std::string& packet) {
+  UploadRequest r;
+  if (!ParseUpload(packet, &r)) {
+    Note("malformed upload request");
+    return kAckServerError;
+  }
+  uint8_t ack;
+  if (GivenAck(kUploadType, &ack)) {
+    if (ack == kAckOk) book_.Store({r.game, r.account, r.score});
+  } else {
+    ack = book_.Upload(r.game, r.account, r.score, id_);
+  }
+  Note(Format("upload game %d, account '%s', score %d -> ack %u", r.game, r.account.c_str(), r.score, ack));
+  if (ack == kAckOk && journal_)
+    journal_(Format("stored score: game %d, account '%s', score %d", r.game, r.account.c_str(), r.score));
+  return ack;
+}
+
+void FrontEndSession::Answer(uint8_t type, uint8_t ack, SessionOutput& out) {
+  switch (script_.frontEndMode) {
+    case FrontEndMode::kAnswer:
+      out.send += AckReply(type, ack);
+      break;
+    case FrontEndMode::kSilent:
+      break;
+    case FrontEndMode::kWrongType:
+      out.send += AckReply(OtherType(type), ack);
+      break;
+    case FrontEndMode::kCloseMidPacket:
+      out.send += AckReply(type, ack).substr(0, 3);
+      out.close = true;
+      break;
+  }
+}
+
+std::string RouterAnswer(const ServiceScript& script, uint16_t ownFrontEndPort, const Journal& journal) {
+  std::vector<FrontEndAddress> list = script.frontEnds;
+  for (FrontEndAddress& a : list)
+    if (a.port == 0) a.port = ownFrontEndPort;
+  if (journal) {
+    std::string line = Format("router: %u front-end(s),", static_cast<unsigned>(list.size()));
+    for (const FrontEndAddress& a : list) line += Format(" %s:%u", a.host.c_str(), a.port);
+    journal(line + Format(", router value 0x%08X", script.routerValue));
+  }
+  return RouterReply(list, script.routerValue);
+}
+
+}  // namespace score_service

@@ -1,0 +1,78 @@
+// score_service: the local stand-in for the score service's router, front-end and web server,
+// for tests and the demo. Prints what it receives and, when it ends, the scores it stored.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "service_options.h"
+
+using namespace score_service;
+
+namespace {
+
+bool ReadWhole(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool LoadPages(const ServiceOptions& options, ServiceScript& script) {
+  for (const auto& page : options.pageFiles) {
+    if (!ReadWhole(page.second, &script.pages[page.first])) {
+      std::fprintf(stderr, "cannot read %s\n", page.second.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteReadyFile(const std::string& path, const ScoreService& service) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "router=" << service.RouterPort() << " frontend=" << service.FrontEndPort() << " http=" << service.HttpPort()
+      << "\n";
+}
+
+bool ShouldEnd(const ServiceOptions& options, ScoreService& service, DWORD started) {
+  if (options.exitAfterUploads > 0 && service.Book().Records().size() >= size_t(options.exitAfterUploads)) return true;
+  return options.lifetimeMs > 0 && GetTickCount() - started >= DWORD(options.lifetimeMs);
+}
+
+void PrintRecord(ScoreService& service) {
+  std::vector<ScoreRecord> records = service.Book().Records();
+  std::printf("record: %u score(s)\n", static_cast<unsigned>(records.size()));
+  for (const ScoreRecord& r : records)
+    std::printf("  game %d, account '%s', score %d\n", r.game, r.account.c_str(), r.score);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServiceOptions options;
+  std::string error;
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (!LoadPages(options, options.script)) return 2;
+  ScoreService service(options.script);
+  for (const AccountOption& a : options.accounts) service.Book().AddAccount(a.name, a.password, a.email);
+  if (!service.Start(options.ports)) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1 (error %d)\n", WSAGetLastError());
+    return 1;
+  }
+  std::printf("listening on 127.0.0.1: router %u, front-end %u, http %u\n", service.RouterPort(),
+              service.FrontEndPort(), service.HttpPort());
+  std::fflush(stdout);
+  if (!options.readyFile.empty()) WriteReadyFile(options.readyFile, service);
+  // The service runs on its own thread; this one only watches for the end.
+  DWORD started = GetTickCount();
+  while (!ShouldEnd(options, service, started)) Sleep(50);
+  service.Stop();
+  PrintRecord(service);
+  return 0;
+}

@@ -1,0 +1,137 @@
+#include "service_options.h"
+
+#include <cstdlib>
+#include <map>
+
+namespace score_service {
+
+const char kUsage[] =
+    "score_service [options]   serves a router, a front-end and a web server on 127.0.0.1\n"
+    "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
+    "  --frontend HOST:PORT   an entry of the router's list, in order; PORT 0 is our own front-end\n"
+    "  --no-frontends         the router lists nothing (N = 0)\n"
+    "  --router-value N       the value the router hands out\n"
+    "  --router-mode answer|silent\n"
+    "  --frontend-mode answer|silent|wrong-type|close-mid-packet\n"
+    "  --ack login|upload|register=CODE[,CODE...]   acknowledgements to give first, in order\n"
+    "  --account NAME:PASSWORD[:EMAIL]\n"
+    "  --page GAME=FILE       the web server's configuration file for that game\n"
+    "  --ready-file FILE      written with the ports once listening\n"
+    "  --exit-after-uploads N | --lifetime-ms N   end the service (then its record is printed)\n";
+
+namespace {
+
+bool ToInt(const std::string& text, long long low, long long high, long long* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 0);
+  if (*end != '\0' || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+bool Port(const std::string& text, int* port) {
+  long long v;
+  if (!ToInt(text, -1, 65535, &v)) return false;
+  *port = static_cast<int>(v);
+  return true;
+}
+
+bool FrontEnd(const std::string& text, ServiceScript& script) {
+  size_t colon = text.rfind(':');
+  long long port;
+  if (colon == std::string::npos || colon == 0 || colon > 15 || !ToInt(text.substr(colon + 1), 0, 65535, &port))
+    return false;
+  script.frontEnds.push_back({text.substr(0, colon), static_cast<uint16_t>(port)});
+  return true;
+}
+
+bool Acks(const std::string& text, ServiceScript& script) {
+  static const std::map<std::string, uint8_t> types = {
+      {"login", kLoginType}, {"upload", kUploadType}, {"register", kRegisterType}};
+  size_t eq = text.find('=');
+  auto type = types.find(text.substr(0, eq));
+  if (eq == std::string::npos || type == types.end()) return false;
+  std::string codes = text.substr(eq + 1) + ",";
+  for (size_t from = 0, comma; (comma = codes.find(',', from)) != std::string::npos; from = comma + 1) {
+    long long code;
+    if (!ToInt(codes.substr(from, comma - from), 0, 255, &code)) return false;
+    script.givenAcks[type->second].push_back(static_cast<uint8_t>(code));
+  }
+  return true;
+}
+
+bool Account(const std::string& text, std::vector<AccountOption>& accounts) {
+  size_t first = text.find(':');
+  if (first == std::string::npos || first == 0) return false;
+  size_t second = text.find(':', first + 1);
+  AccountOption a;
+  a.name = text.substr(0, first);
+  a.password = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (second != std::string::npos) a.email = text.substr(second + 1);
+  accounts.push_back(a);
+  return true;
+}
+
+template <typename Mode>
+bool OneOf(const std::string& text, const std::map<std::string, Mode>& modes, Mode* mode) {
+  auto it = modes.find(text);
+  if (it == modes.end()) return false;
+  *mode = it->second;
+  return true;
+}
+
+bool Apply(const std::string& name, const std::string& value, ServiceOptions& o, bool& listed) {
+  long long v;
+  if (name == "--router-port") return Port(value, &o.ports.router);
+  if (name == "--frontend-port") return Port(value, &o.ports.frontEnd);
+  if (name == "--http-port") return Port(value, &o.ports.http);
+  if (name == "--frontend") {
+    if (!listed) o.script.frontEnds.clear();
+    listed = true;
+    return FrontEnd(value, o.script);
+  }
+  if (name == "--router-value") return ToInt(value, 0, 0xFFFFFFFFll, &v) && (o.script.routerValue = uint32_t(v), true);
+  if (name == "--router-mode")
+    return OneOf(value, {{"answer", RouterMode::kAnswer}, {"silent", RouterMode::kSilent}}, &o.script.routerMode);
+  if (name == "--frontend-mode")
+    return OneOf(value,
+                 {{"answer", FrontEndMode::kAnswer},
+                  {"silent", FrontEndMode::kSilent},
+                  {"wrong-type", FrontEndMode::kWrongType},
+                  {"close-mid-packet", FrontEndMode::kCloseMidPacket}},
+                 &o.script.frontEndMode);
+  if (name == "--ack") return Acks(value, o.script);
+  if (name == "--account") return Account(value, o.accounts);
+  if (name == "--page") {
+    size_t eq = value.find('=');
+    if (eq == std::string::npos || !ToInt(value.substr(0, eq), INT32_MIN, INT32_MAX, &v)) return false;
+    o.pageFiles.push_back({static_cast<int32_t>(v), value.substr(eq + 1)});
+    return true;
+  }
+  if (name == "--ready-file") return !(o.readyFile = value).empty();
+  if (name == "--exit-after-uploads") return ToInt(value, 0, 1 << 30, &v) && (o.exitAfterUploads = int(v), true);
+  if (name == "--lifetime-ms") return ToInt(value, 0, 1 << 30, &v) && (o.lifetimeMs = int(v), true);
+  return false;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options, std::string* error) {
+  bool listed = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--no-frontends") {
+      options->script.frontEnds.clear();
+      listed = true;
+      continue;
+    }
+    if (i + 1 >= args.size() || !Apply(args[i], args[i + 1], *options, listed)) {
+      *error = "bad option: " + args[i] + (i + 1 < args.size() ? " " + args[i + 1] : "");
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace score_service

@@ -1,0 +1,30 @@
+// Command line of the score service program. Portable: no Windows headers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "score_service.h"
+
+namespace score_service {
+
+struct AccountOption {
+  std::string name, password, email;
+};
+
+struct ServiceOptions {
+  ServicePorts ports;
+  ServiceScript script;
+  std::vector<AccountOption> accounts;
+  std::vector<std::pair<int32_t, std::string>> pageFiles;  // game, file holding its page
+  std::string readyFile;                                   // written once every listener is open
+  int exitAfterUploads = 0;                                // 0: no such limit
+  int lifetimeMs = 0;                                      // 0: until the process is ended
+};
+
+// False with a reason in `error` for an unknown option or a malformed value.
+bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options, std::string* error);
+
+extern const char kUsage[];
+
+}  // namespace score_service
