@@ -9,8 +9,9 @@ class ScoreClientApp {
   ScoreClientApp(const ScoreClientApp&) = delete;
   ScoreClientApp& operator=(const ScoreClientApp&) = delete;
 
-  // OLE and COM for the calling thread, once per thread. Called by zqGameScoreInit before any
-  // window is made: the loader lock forbids doing it while the DLL is being loaded.
+  // OLE and COM for the calling thread, once per thread. Called just before the login window is
+  // made, never earlier: the loader lock forbids doing it while the DLL is being loaded, and a
+  // switched-off or already-initialised zqGameScoreInit must leave the game's thread alone.
   void InitThreadOle();
 };
 

@@ -1,4 +1,5 @@
 // Wires the initialisation sequence to the subsystems that carry its steps.
+#include "api/client_app.h"
 #include "api/init_sequence.h"
 #include "config/config_download.h"
 #include "config/simple_config.h"
@@ -11,6 +12,13 @@ namespace scorelink {
 namespace {
 bool LoadProcessConfig(const char* path) { return ProcessConfig().Load(path, true); }
 ServiceConnection* NewConnection() { return new ServiceConnection(); }
+
+// OLE fixes the thread's apartment and makes a hidden window of its own: only a call that
+// really shows the login window (whose page host needs OLE) may do that to the game's thread.
+void RunLoginWindowWithOle(LPTHREAD_START_ROUTINE routine) {
+  TheApp().InitThreadOle();
+  RunLoginWindow(routine);
+}
 }  // namespace
 
 SessionSteps DefaultSteps() {
@@ -21,7 +29,7 @@ SessionSteps DefaultSteps() {
   steps.runWorker = zqGameInitNetwork;
   steps.startSkin = StartSkin;
   steps.stopSkin = StopSkin;
-  steps.runLoginWindow = RunLoginWindow;
+  steps.runLoginWindow = RunLoginWindowWithOle;
   return steps;
 }
 

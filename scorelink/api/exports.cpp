@@ -3,11 +3,13 @@
 #include <scorelink.h>
 #include <windows.h>
 
-#include "api/client_app.h"
+#include <memory>
+
 #include "api/init_sequence.h"
 #include "api/result_codes.h"
 #include "api/session_state.h"
 #include "protocol/exchanges.h"
+#include "protocol/service_connection.h"
 
 using namespace scorelink;
 
@@ -15,10 +17,7 @@ extern "C" {
 
 void SCORELINK_CALL zqGameScoreEnable(int enable) { SetServiceEnabled(enable != 0); }
 
-int SCORELINK_CALL zqGameScoreInit(int gameId) {
-  TheApp().InitThreadOle();
-  return RunInitialisation(gameId);
-}
+int SCORELINK_CALL zqGameScoreInit(int gameId) { return RunInitialisation(gameId); }
 
 int SCORELINK_CALL zqGameScoreLoginAndRegister(int request) {
   if (request < 0 || request > 1) return -1;
@@ -26,9 +25,13 @@ int SCORELINK_CALL zqGameScoreLoginAndRegister(int request) {
 }
 
 int SCORELINK_CALL zqGameScoreUpload(int score) {
+  if (!ServiceEnabled()) return -1;
   ScoreSessionState& session = Session();
-  if (!ServiceEnabled() || !session.frontEnd) return -1;
-  return UploadGameScore(*session.frontEnd, session.gameId, score, session.accountName) ? 1 : 0;
+  // This reference keeps the connection alive until the exchange returns, whatever the worker
+  // does meanwhile. A connection that the worker is still setting up takes no requests.
+  std::shared_ptr<ServiceConnection> connection = session.FrontEnd();
+  if (!connection || !connection->ReadyForRequests()) return -1;
+  return UploadGameScore(*connection, session.gameId, score, session.accountName) ? 1 : 0;
 }
 
 const char* SCORELINK_CALL zqGameScoreGetErrorString(int code) { return ResultText(code); }

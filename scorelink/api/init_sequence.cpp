@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "api/session_state.h"
+#include "protocol/service_connection.h"
 #include "config/paths_log.h"
 
 namespace scorelink {
@@ -65,9 +67,10 @@ DWORD WINAPI SessionStartRoutine(LPVOID window) {
   }
   const int gameId = session.gameId;
   g_steps.downloadConfig(gameId);
-  ServiceConnection* connection = g_steps.newConnection();
-  session.ReplaceFrontEnd(connection);
-  if (g_steps.runWorker(connection, static_cast<HWND>(window), gameId)) {
+  session.ReplaceFrontEnd(g_steps.newConnection());
+  // The worker's own reference: the connection lives as long as the worker uses it.
+  std::shared_ptr<ServiceConnection> connection = session.FrontEnd();
+  if (g_steps.runWorker(connection.get(), static_cast<HWND>(window), gameId)) {
     session.initialised = true;
     return 1;
   }

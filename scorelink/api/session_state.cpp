@@ -11,19 +11,33 @@ volatile LONG g_enabled = 1;
 }  // namespace
 
 ScoreSessionState::ScoreSessionState() {
+  InitializeCriticalSection(&frontEndLock_);
   for (HANDLE& event : requestEvents) event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
 ScoreSessionState::~ScoreSessionState() {
   for (HANDLE event : requestEvents)
     if (event) CloseHandle(event);
-  delete frontEnd;
+  frontEnd_.reset();
+  DeleteCriticalSection(&frontEndLock_);
+}
+
+std::shared_ptr<ServiceConnection> ScoreSessionState::FrontEnd() const {
+  EnterCriticalSection(&frontEndLock_);
+  std::shared_ptr<ServiceConnection> connection = frontEnd_;
+  LeaveCriticalSection(&frontEndLock_);
+  return connection;
 }
 
 void ScoreSessionState::ReplaceFrontEnd(ServiceConnection* connection) {
-  ServiceConnection* previous = frontEnd;
-  frontEnd = connection;
-  if (previous != connection) delete previous;
+  std::shared_ptr<ServiceConnection> previous;
+  EnterCriticalSection(&frontEndLock_);
+  if (frontEnd_.get() != connection) {
+    previous = std::move(frontEnd_);
+    frontEnd_.reset(connection);
+  }
+  LeaveCriticalSection(&frontEndLock_);
+  // `previous` goes here, outside the lock: deleted now unless an exchange still uses it.
 }
 
 void ScoreSessionState::SetAccountName(const char* name) {

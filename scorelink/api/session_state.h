@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 namespace scorelink {
@@ -22,7 +23,6 @@ struct ScoreSessionState {
   int gameId = 0;
   char accountName[256] = {0};
   int resultCode = 0;
-  ServiceConnection* frontEnd = nullptr;
   bool loggedIn = false;
   bool registered = false;
   // Manual-reset, created non-signalled; the index is also the priority when several are set.
@@ -33,11 +33,20 @@ struct ScoreSessionState {
   std::string regPassword;
   std::string regEmail;
 
-  // Replaces the front-end connection, deleting the previous one (nullptr removes it).
+  // The front-end connection, or none. The worker sets it up while the game's thread may
+  // already upload: each user holds its own reference, so a replaced connection is deleted
+  // only once the last exchange using it has returned.
+  std::shared_ptr<ServiceConnection> FrontEnd() const;
+  // Replaces the front-end connection, taking ownership; the previous one is deleted as soon as
+  // nothing uses it (nullptr removes it).
   void ReplaceFrontEnd(ServiceConnection* connection);
   void ClearInitialised() { initialised = false; }
   // Copies at most 255 bytes of the text into the account name.
   void SetAccountName(const char* name);
+
+ private:
+  mutable CRITICAL_SECTION frontEndLock_;
+  std::shared_ptr<ServiceConnection> frontEnd_;
 };
 
 ScoreSessionState& Session();

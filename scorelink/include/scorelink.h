@@ -15,18 +15,20 @@
  *   zqGameScoreLoginAndRegister and zqGameScoreTick may be called at any time.
  *
  * Threading rules:
- *   - None of the functions takes a lock.
  *   - zqGameScoreInit blocks its caller while the login window is open; the window runs its own
- *     message loop on that thread. COM/OLE are initialised on that thread (once per thread).
- *   - While zqGameScoreInit runs, the session's worker thread owns the connection: do not call
- *     zqGameScoreUpload from another thread until zqGameScoreInit has returned.
- *   - zqGameScoreUpload blocks until the server answers or about 60 seconds have passed. Call it
- *     from one thread at a time: uploads share one connection and one receive buffer.
+ *     message loop on that thread. COM/OLE are initialised on that thread (once per thread) just
+ *     before the window is made; a call that returns at once (service switched off, session
+ *     already initialised, another instance running) leaves the thread untouched.
+ *   - The session's worker thread may go on after the window has closed (for instance while it
+ *     tries the next server, or serves a login asked for later) and shares the connection with
+ *     the uploads: one request and its reply go at a time, and another waits for its turn.
+ *   - zqGameScoreUpload blocks until the server answers or about 60 seconds have passed (waiting
+ *     for its turn counts within that bound). It returns -1 at once while no server is
+ *     connected yet.
  *   - zqGameScoreEnable, zqGameScoreLoginAndRegister, zqGameScoreGetErrorString and
  *     zqGameScoreTick may be called from any thread and never block.
  */
-#ifndef SCORELINK_H
-#define SCORELINK_H
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
@@ -63,8 +65,8 @@ SCORELINK_API int SCORELINK_CALL zqGameScoreInit(int gameId);
    signalling (non-zero on success). */
 SCORELINK_API int SCORELINK_CALL zqGameScoreLoginAndRegister(int request);
 
-/* Uploads a score for the logged-in account. -1: disabled or no connection; 1: accepted by the
-   server; 0: refused, wrong answer or no answer. */
+/* Uploads a score for the logged-in account. -1: disabled, no connection, or no server connected
+   yet; 1: accepted by the server; 0: refused, wrong answer or no answer. */
 SCORELINK_API int SCORELINK_CALL zqGameScoreUpload(int score);
 
 /* Text of a result code: a constant NUL-terminated GBK (code page 936) string owned by the DLL. */
@@ -76,5 +78,3 @@ SCORELINK_API void SCORELINK_CALL zqGameScoreTick(void);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* SCORELINK_H */

@@ -3,6 +3,7 @@
 #include "config/paths_log.h"
 #include "protocol/notice_box.h"
 #include "protocol/service_connection.h"
+#include "protocol/wait_bounds.h"
 
 namespace scorelink {
 namespace {
@@ -65,9 +66,18 @@ Acknowledgement LookUp(int code, const ExchangeTexts& texts) {
 
 Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
                             const ExchangeTexts& texts) {
-  connection.SendPacket(request.data(), static_cast<int>(request.size()));
-  if (!sentLog.empty()) WriteLog("%s", sentLog.c_str());
-  Reply reply = AwaitReply(connection, texts.replyType);
+  Reply reply;
+  {
+    // The request and the wait for its reply are one unit: another thread's exchange on this
+    // connection would otherwise take this reply, or this one take its.
+    ExchangeTurn turn(connection, ProcessWaitBounds().replyDeadlineMs);
+    if (turn) {
+      connection.SendPacket(request.data(), static_cast<int>(request.size()));
+      if (!sentLog.empty()) WriteLog("%s", sentLog.c_str());
+      reply = AwaitReply(connection, texts.replyType);
+    }
+  }
+  // The turn is given back before any box: the player reading it holds up no other exchange.
   switch (reply.outcome) {
     case ReplyOutcome::kNoReply:
       WriteLog("%s", texts.noReplyLog);

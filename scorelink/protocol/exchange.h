@@ -51,8 +51,9 @@ struct Acknowledgement {
   bool known = false;
 };
 
-// Sends `request`, writes `sentLog` (when not empty) and waits for the reply, as one exchange.
-// Send failures are not looked at: they show later as a missing reply.
+// Sends `request`, writes `sentLog` (when not empty) and waits for the reply, holding the
+// connection's turn throughout; a turn that does not come within the reply wait counts as no
+// reply. Send failures are not looked at: they show later as a missing reply.
 Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
                             const ExchangeTexts& texts);
 

@@ -9,9 +9,23 @@ WaitBounds& ProcessWaitBounds() {
   return bounds;
 }
 
-ServiceConnection::~ServiceConnection() = default;
+ServiceConnection::ServiceConnection() : turn_(CreateMutexA(nullptr, FALSE, nullptr)) {}
+
+ServiceConnection::~ServiceConnection() {
+  if (turn_) CloseHandle(turn_);
+}
+
+bool ServiceConnection::TakeTurn(DWORD ms) {
+  if (!turn_) return false;
+  // An abandoned mutex (its holder's thread ended) is held by this thread all the same.
+  DWORD wait = WaitForSingleObject(turn_, ms);
+  return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+void ServiceConnection::GiveBackTurn() { ReleaseMutex(turn_); }
 
 bool ServiceConnection::Connect(const char* host, unsigned short port) {
+  ready_.store(false);
   u_long nonBlocking = 1;
   const int noDelay = 1;
   socket_.Close();  // a connection still open would otherwise leak its handle

@@ -1,6 +1,16 @@
 // Connection to a router or front-end server: one per session, used first for the router and,
 // after a close, for a front-end server.
+//
+// Two threads use the session's connection: the session worker (which connects it and logs in
+// over it, also after the login window has closed) and the game's thread (uploads). One exchange
+// runs at a time: an exchange takes the connection's turn before its request goes out and gives
+// it back once its reply is in (ExchangeTurn). Requests are made only once the worker has
+// connected a front-end (ReadyForRequests); until then only the worker touches the connection.
 #pragma once
+
+#include <windows.h>
+
+#include <atomic>
 
 #include "protocol/packet_channel.h"
 
@@ -8,13 +18,42 @@ namespace scorelink {
 
 class ServiceConnection : public PacketChannel {
  public:
-  ServiceConnection() = default;
+  ServiceConnection();
   ~ServiceConnection() override;
 
   // Opens a non-blocking socket without send coalescing and connects it to a dotted address or
   // a host name, waiting up to ProcessWaitBounds().connectWaitMs. Clears the error code on
-  // success; on failure the socket is closed and its last error tells why.
+  // success; on failure the socket is closed and its last error tells why. Either way the
+  // connection is not ready for requests until MarkReadyForRequests.
   virtual bool Connect(const char* host, unsigned short port);
+
+  // Set by the worker once a front-end is connected.
+  void MarkReadyForRequests() { ready_.store(true); }
+  bool ReadyForRequests() const { return ready_.load(); }
+
+  // Waits up to `ms` for the connection's turn; true when this thread holds it.
+  bool TakeTurn(DWORD ms);
+  void GiveBackTurn();
+
+ private:
+  HANDLE turn_;  // a mutex: held by the thread whose exchange runs
+  std::atomic<bool> ready_{false};
+};
+
+// The turn of one exchange, given back when it goes.
+class ExchangeTurn {
+ public:
+  ExchangeTurn(ServiceConnection& connection, DWORD ms) : connection_(connection), held_(connection.TakeTurn(ms)) {}
+  ~ExchangeTurn() {
+    if (held_) connection_.GiveBackTurn();
+  }
+  ExchangeTurn(const ExchangeTurn&) = delete;
+  ExchangeTurn& operator=(const ExchangeTurn&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  ServiceConnection& connection_;
+  bool held_;
 };
 
 }  // namespace scorelink

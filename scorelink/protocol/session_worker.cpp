@@ -45,6 +45,7 @@ bool FetchFrontEndList(ServiceConnection& connection, HWND window, const std::st
 bool ConnectFrontEnd(ServiceConnection& connection, HWND window, const RouterList& list) {
   for (const FrontEndEntry& entry : list.entries) {
     if (connection.Connect(entry.host.c_str(), entry.port)) {
+      connection.MarkReadyForRequests();
       Report(window, kStatusConnected);
       return true;
     }

@@ -4,4 +4,4 @@ scorelink_test(scorelink_core_test
 
 scorelink_dll_test(scorelink_api_test
   SOURCES api/exports_test.cpp support/game_process.cpp
-  LIBS user32 OWN_MAIN)
+  LIBS user32 ole32 OWN_MAIN)

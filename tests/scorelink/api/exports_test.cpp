@@ -1,6 +1,7 @@
 // The exported interface, loaded as a game loads it.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <climits>
@@ -65,6 +66,30 @@ std::vector<std::string> ExportedNames(HMODULE module) {
   return result;
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// Runs `call` on a thread of its own and tells whether it left that thread as it found it: no
+// window of the thread and no COM apartment (the thread can still choose the multithreaded one).
+template <typename Call>
+bool LeavesTheThreadAlone(Call call) {
+  bool alone = false;
+  std::thread thread([&] {
+    call();
+    int windows = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&windows));
+    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(com)) CoUninitialize();
+    EXPECT_EQ(windows, 0) << "windows left on the thread";
+    EXPECT_EQ(com, S_OK) << "the thread's COM apartment was set";
+    alone = windows == 0 && com == S_OK;
+  });
+  thread.join();
+  return alone;
+}
+
 const std::string kIni = "+RouterIP=127.0.0.1\n+RouterPort=1\n+GetDefaultIniFromInternet=0\n";
 
 }  // namespace
@@ -111,8 +136,11 @@ TEST(Session, DisabledServiceDoesNothing) {
   ScopedFile ini(BesideExe("zqGameScore.ini"));
   ScopedFile log(BesideExe("zqGameScore_11.log"));
   Lib().enable(0);
-  EXPECT_EQ(Lib().init(11), 0);
+  EXPECT_TRUE(LeavesTheThreadAlone([] { EXPECT_EQ(Lib().init(11), 0); }));
   EXPECT_FALSE(FileExists(log.path)) << "the log must not be opened when disabled";
+  HANDLE mark = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "_GameScoreInstance0xb");
+  EXPECT_EQ(mark, nullptr) << "no instance mark when disabled";
+  if (mark) CloseHandle(mark);
   EXPECT_EQ(Lib().upload(5), -1);
   Lib().enable(1);
   EXPECT_EQ(Lib().init(11), 4) << "enabled again, the sequence runs (no configuration here)";
@@ -134,7 +162,7 @@ TEST(Session, ConfigurationPresentInitialisesOnce) {
   ScopedFile log(BesideExe("zqGameScore_-3.log"));
   EXPECT_EQ(Lib().init(-3), 0);
   EXPECT_TRUE(FileExists(log.path));
-  EXPECT_EQ(Lib().init(-3), 0) << "an initialised session returns at once";
+  EXPECT_TRUE(LeavesTheThreadAlone([] { EXPECT_EQ(Lib().init(-3), 0) << "an initialised session returns at once"; }));
   EXPECT_EQ(Lib().upload(1), -1) << "no front-end connection after a failed network";
 }
 

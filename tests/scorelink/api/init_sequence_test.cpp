@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ SessionSteps RecordingSteps() {
     return new CountedConnection();
   };
   s.runWorker = [](ServiceConnection* c, HWND w, int) {
-    g_calls.push_back(Session().frontEnd == c ? "worker" : "worker:not-in-record");
+    g_calls.push_back(Session().FrontEnd().get() == c ? "worker" : "worker:not-in-record");
     g_workerWindow = w;
     Session().resultCode = g_workerResultCode;
     return g_workerResult;
@@ -101,7 +102,7 @@ TEST_F(InitSequence, OutcomesOfTheSessionStartRoutine) {
     g_workerResultCode = c.workerCode;
     EXPECT_EQ(RunInitialisation(0), c.result);
     EXPECT_EQ(Session().initialised, c.initialised);
-    EXPECT_EQ(Session().frontEnd != nullptr, c.keepsConnection);
+    EXPECT_EQ(Session().FrontEnd() != nullptr, c.keepsConnection);
     EXPECT_EQ(g_deleted, c.configLoads && !c.keepsConnection ? 1 : 0);
     TearDown();
   }
@@ -122,6 +123,13 @@ TEST_F(InitSequence, ReplacingTheConnectionDeletesThePreviousOne) {
   EXPECT_EQ(g_deleted, 1);
   Session().ReplaceFrontEnd(nullptr);
   EXPECT_EQ(g_deleted, 2);
+  // An upload's reference keeps a replaced connection alive until the upload returns.
+  Session().ReplaceFrontEnd(new CountedConnection());
+  std::shared_ptr<ServiceConnection> inUse = Session().FrontEnd();
+  Session().ReplaceFrontEnd(nullptr);
+  EXPECT_EQ(g_deleted, 2);
+  inUse.reset();
+  EXPECT_EQ(g_deleted, 3);
 }
 
 TEST(InstanceMark, NameCarriesTheIdentifierInLowerCaseHex) {
