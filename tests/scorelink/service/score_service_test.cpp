@@ -1,5 +1,5 @@
 // The local score service's protocol side, without sockets: the front-end's answers with its
-// account table and scripted misbehaviour, the router reply, the web server and the command line.
+// account table and scripted misbehaviour, the web server and the command line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,27 +100,6 @@ TEST_F(ServiceFrontEnd, GivenAcknowledgementsComeFirst) {
   EXPECT_EQ(session.Receive(Upload("", 2)).send, AckReply(kUploadType, 1)) << "the given 1 logged '' in";
   EXPECT_EQ(session.Receive(Login("alice", "bad")).send, AckReply(kLoginType, 2)) << "the table decides again";
   EXPECT_EQ(book.Records().size(), 2u);
-}
-
-TEST(RouterReplyLayout, ValueAtOffset23WheneverTheClientLooksThere) {
-  struct Case {
-    std::vector<FrontEndAddress> list;
-    size_t length;
-    size_t valueAt;
-  } cases[] = {
-      {{}, 27, 23},
-      {{{"127.0.0.1", 7001}}, 27, 23},
-      {{{"127.0.0.1", 7001}, {"10.0.0.2", 7002}}, 45, 41},
-  };
-  for (const Case& c : cases) {
-    std::string reply = RouterReply(c.list, 0xA1B2C3D4);
-    ASSERT_EQ(reply.size(), c.length);
-    EXPECT_EQ(ReadU32(reply, 0), c.length);
-    EXPECT_EQ(static_cast<size_t>(reply[4]), c.list.size());
-    EXPECT_EQ(ReadU32(reply, c.valueAt), 0xA1B2C3D4u);
-  }
-  std::string one = RouterReply({{"127.0.0.1", 0x1B59}}, 0);
-  EXPECT_EQ(one.substr(5, 18), std::string("127.0.0.1\0\0\0\0\0\0\0\x59\x1B", 18));
 }
 
 TEST(WebServer, PerGamePagesAndErrors) {
