@@ -10,6 +10,8 @@ packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i
 # SQLite is built from Debian's source package: apt unpacks it with dpkg-source, and its
 # single-file form is made with a native compiler and tclsh.
 packages="$packages dpkg-dev tcl gcc make xz-utils"
+# The native sanitizer and fuzz build of the portable code: clang and its runtimes.
+packages="$packages clang-14 libclang-rt-14-dev"
 for p in $packages; do
   have_pkg "$p" || need="$need $p"
 done

@@ -12,5 +12,11 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmak
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
-exec "$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" \
+# The portable code built natively under the sanitizers, and a short run of each fuzz target
+# (NATIVE=0 skips them).
+native=0
+[ "${NATIVE:-1}" = 0 ] || BUILD_DIR="$build" "$root/tools/native-tests.sh" || native=$?
+
+"$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" \
   ctest --test-dir "$build" --output-on-failure -j "${TEST_JOBS:-$jobs}" --timeout 120 "$@"
+exit "$native"

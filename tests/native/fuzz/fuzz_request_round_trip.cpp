@@ -1,0 +1,106 @@
+// The client's requests read by the score service, and the service's replies read by the
+// client. Texts reach the builders as C strings, so they hold no NUL. A request whose texts fit
+// is one whole packet to both framings, the service parses back every field, and its own
+// builder (the one that test tools use to play the client) makes the very same bytes; a text
+// that does not fit gives no request at all. A reply carries its type and acknowledgement code
+// to where the client reads them.
+#include <memory>
+
+#include "fuzz_check.h"
+#include "protocol/block_buffer.h"
+#include "protocol/packet_framing.h"
+#include "protocol/service_requests.h"
+#include "wire_format.h"
+
+using namespace scorelink;
+namespace svc = score_service;
+
+namespace {
+
+std::string CString(std::string text) { return text.substr(0, text.find('\0')); }
+
+// One whole packet to the client's framing and to the service's; the service's packet is returned.
+std::string Framed(const std::string& bytes) {
+  BlockBuffer received;
+  FUZZ_CHECK(received.Append(bytes.data(), static_cast<int32_t>(bytes.size())));
+  uint32_t length = 0;
+  FUZZ_CHECK(InspectFrame(received, &length) == FrameState::kWhole);
+  FUZZ_CHECK(length == bytes.size());
+  std::string stream = bytes, packet;
+  FUZZ_CHECK(svc::TakePacket(stream, packet) == svc::Framing::kPacket);
+  FUZZ_CHECK(stream.empty() && packet == bytes);
+  return packet;
+}
+
+// Zero from the end of the text to the end of its field.
+bool ZeroBehind(const std::string& record, size_t offset, size_t fieldSize, size_t textSize) {
+  return record.find_first_not_of('\0', offset + textSize) >= offset + fieldSize;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  const uint32_t routerValue = in.U32();
+  const int32_t game = static_cast<int32_t>(in.U32());
+  const int32_t score = static_cast<int32_t>(in.U32());
+  const std::string name = CString(in.Text(300));
+  const std::string password = CString(in.Text(300));
+  const std::string email = CString(in.Text(80));
+  const uint8_t ack = in.Byte();
+
+  // Login.
+  const std::string login = LoginRequest(routerValue, game, name, password);
+  if (name.size() > kMaxLoginText || password.size() > kMaxLoginText) {
+    FUZZ_CHECK(login.empty());
+  } else {
+    FUZZ_CHECK(login.size() == 15 + name.size() + password.size());
+    const std::string packet = Framed(login);
+    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == svc::kLoginType);
+    svc::LoginRequest parsed;
+    FUZZ_CHECK(svc::ParseLogin(packet, &parsed));
+    FUZZ_CHECK(parsed.routerValue == routerValue && parsed.game == game);
+    FUZZ_CHECK(parsed.account == name && parsed.password == password);
+    FUZZ_CHECK(svc::LoginPacket(parsed) == login);
+  }
+
+  // Upload.
+  const std::string upload = UploadRequest(game, score, name);
+  if (name.size() > kMaxLoginText) {
+    FUZZ_CHECK(upload.empty());
+  } else {
+    FUZZ_CHECK(upload.size() == 14 + name.size());
+    const std::string packet = Framed(upload);
+    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == svc::kUploadType);
+    svc::UploadRequest parsed;
+    FUZZ_CHECK(svc::ParseUpload(packet, &parsed));
+    FUZZ_CHECK(parsed.game == game && parsed.score == score && parsed.account == name);
+    FUZZ_CHECK(svc::UploadPacket(parsed) == upload);
+  }
+
+  // Registration.
+  const std::string reg = RegistrationRequest(routerValue, game, name, password, email);
+  if (name.size() > kMaxRegNameText || password.size() > kMaxRegPasswordText || email.size() > kMaxRegEmailText) {
+    FUZZ_CHECK(reg.empty());
+  } else {
+    FUZZ_CHECK(reg.size() == kRegistrationLength);
+    const std::string packet = Framed(reg);
+    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == svc::kRegisterType);
+    FUZZ_CHECK(ZeroBehind(reg, kRegNameOffset, 32, name.size()));
+    FUZZ_CHECK(ZeroBehind(reg, kRegPasswordOffset, 32, password.size()));
+    FUZZ_CHECK(ZeroBehind(reg, kRegEmailOffset, 64, email.size()));
+    svc::RegisterRequest parsed;
+    FUZZ_CHECK(svc::ParseRegister(packet, &parsed));
+    FUZZ_CHECK(parsed.routerValue == routerValue && parsed.game == game);
+    FUZZ_CHECK(parsed.account == name && parsed.password == password && parsed.email == email);
+    FUZZ_CHECK(svc::RegisterPacket(parsed) == reg);
+  }
+
+  // The reply to each: the type at offset 4, the code at offset 5, nothing further.
+  for (uint8_t type : {svc::kLoginType, svc::kUploadType, svc::kRegisterType}) {
+    const std::string reply = Framed(svc::AckReply(type, ack));
+    FUZZ_CHECK(reply.size() == 6);
+    FUZZ_CHECK(static_cast<uint8_t>(reply[4]) == type && static_cast<uint8_t>(reply[5]) == ack);
+  }
+  return 0;
+}
