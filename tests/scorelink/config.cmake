@@ -1,6 +1,6 @@
-# The configuration file: parsing, lookups and loading from files.
+# The configuration file (parsing, lookups, loading from files) and the download address.
 scorelink_test(scorelink_config_test
-  SOURCES config/simple_config_test.cpp config/simple_config_file_test.cpp
+  SOURCES config/simple_config_test.cpp config/simple_config_file_test.cpp config/download_url_test.cpp
   LIBS scorelink_core)
 
 # The configuration download against the local score service's web server.

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "config/download_url.h"
 #include "config/paths_log.h"
 #include "config/simple_config.h"
 #include "score_service.h"
@@ -71,22 +70,6 @@ class ConfigDownloadTest : public ::testing::Test {
 };
 
 }  // namespace
-
-TEST(DownloadUrl, TemplatesAreNeverFormats) {
-  struct Case {
-    const char* urlTemplate;
-    int gameId;
-    const char* url;
-  } cases[] = {
-      {"http://h/adsystem/score_%d.html", 31, "http://h/adsystem/score_31.html"},
-      {"http://h/adsystem/score_%d.html", -3, "http://h/adsystem/score_-3.html"},
-      {"http://h/%d/%d", 7, "http://h/7/7"},
-      {"http://h/%s%n%x%20%", 7, "http://h/%s%n%x%20%"},
-      {"http://h/no-number", 7, "http://h/no-number"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FormDownloadUrl(c.urlTemplate, c.gameId), c.url) << c.urlTemplate;
-  EXPECT_EQ(BuiltInConfigTemplate("http://h:8"), "http://h:8/adsystem/score_%d.html");
-}
 
 TEST_F(ConfigDownloadTest, SwitchedOffFetchesNothing) {
   Run(31, std::string(kLocal) + "+GetDefaultIniFromInternet=0\n");
