@@ -8,40 +8,15 @@
 namespace scorelink {
 namespace {
 
-enum class ReplyOutcome {
-  kNoReply,    // the wait gave up or the connection failed
-  kWrongType,  // a reply of another exchange (consumed)
-  kTooShort,   // the right type but no acknowledgement byte
-  kAck,
-};
-
-struct Reply {
-  ReplyOutcome outcome = ReplyOutcome::kNoReply;
-  int type = 0;    // the type byte received (kWrongType)
-  int length = 0;  // the packet length (kTooShort)
-  int ack = 0;     // the acknowledgement code (kAck)
-};
-
 void Tell(const Notice& notice) {
   if (notice.text) ShowNoticeBox(notice.text, notice.title, notice.type);
 }
 
 // Waits for the reply to a request of `type` and releases it before returning.
 Reply AwaitReply(ServiceConnection& connection, unsigned char type) {
-  Reply reply;
   Packet packet;
-  if (!WaitForPacket(connection, packet)) return reply;
-  reply.type = packet.Type();
-  reply.length = packet.length;
-  if (packet.Type() != type) {
-    reply.outcome = ReplyOutcome::kWrongType;
-  } else if (!packet.Holds(kReplyAckOffset, 1)) {
-    reply.outcome = ReplyOutcome::kTooShort;
-  } else {
-    reply.outcome = ReplyOutcome::kAck;
-    reply.ack = packet.bytes[kReplyAckOffset];
-  }
-  return reply;
+  if (!WaitForPacket(connection, packet)) return Reply();
+  return ReadReply(packet.bytes.get(), packet.length, type);
 }
 
 Acknowledgement LookUp(int code, const ExchangeTexts& texts) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/packet_wait.h"
+#include "protocol/reply.h"
 #include "protocol/service_requests.h"
 
 namespace scorelink {
@@ -56,7 +57,5 @@ struct Acknowledgement {
 // reply. Send failures are not looked at: they show later as a missing reply.
 Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
                             const ExchangeTexts& texts);
-
-constexpr int kReplyAckOffset = 5;
 
 }  // namespace scorelink

@@ -1,7 +1,7 @@
-# Byte codecs, framing, requests and the router list: no sockets.
+# Byte codecs, framing, requests, replies and the router list: no sockets.
 scorelink_test(scorelink_framing_test
   SOURCES protocol/block_buffer_test.cpp protocol/packet_framing_test.cpp
-          protocol/service_requests_test.cpp protocol/router_reply_test.cpp
+          protocol/service_requests_test.cpp protocol/router_reply_test.cpp protocol/reply_test.cpp
   LIBS scorelink_core)
 
 # The connection, its reply wait and the exchanges against a scripted loopback peer.

@@ -1,6 +1,8 @@
 // The client's framing (the receive queue and its front inspected as the reply wait does it)
 // against the score service's: the same stream, arriving in pieces, gives both sides the same
-// packets in the same order and the same point where the framing breaks.
+// packets in the same order and the same point where the framing breaks. Each packet is then read
+// as the reply to each request: its type at offset 4, its code at offset 5, nothing further.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "protocol/block_buffer.h"
 #include "protocol/byte_codec.h"
 #include "protocol/packet_framing.h"
+#include "protocol/reply.h"
+#include "protocol/service_requests.h"
 #include "wire_format.h"
 
 using namespace scorelink;
@@ -64,6 +68,23 @@ bool ServiceTake(std::string& stream, Outcome& out) {
   }
 }
 
+void CheckReply(const std::string& packet) {
+  // An exactly sized copy: a read past the packet shows.
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[packet.size()]);
+  std::copy(packet.begin(), packet.end(), bytes.get());
+  for (unsigned char type : {kLoginPacket, kUploadPacket, kRegistrationPacket}) {
+    const Reply r = ReadReply(bytes.get(), static_cast<int>(packet.size()), type);
+    FUZZ_CHECK(r.length == static_cast<int>(packet.size()) && r.type == bytes[4]);
+    if (bytes[4] != type) {
+      FUZZ_CHECK(r.outcome == ReplyOutcome::kWrongType);
+    } else if (packet.size() < 6) {
+      FUZZ_CHECK(r.outcome == ReplyOutcome::kTooShort);
+    } else {
+      FUZZ_CHECK(r.outcome == ReplyOutcome::kAck && r.ack == bytes[5]);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(client.broken == service.broken);
     FUZZ_CHECK(client.packets == service.packets);
   }
+  for (const std::string& packet : client.packets) CheckReply(packet);
   client.left = static_cast<size_t>(received.Size());
   service.left = pending.size();
   FUZZ_CHECK(client.left == service.left);

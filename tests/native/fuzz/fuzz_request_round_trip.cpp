@@ -3,12 +3,13 @@
 // is one whole packet to both framings, the service parses back every field, and its own
 // builder (the one that test tools use to play the client) makes the very same bytes; a text
 // that does not fit gives no request at all. A reply carries its type and acknowledgement code
-// to where the client reads them.
+// to the client's reading of it, and a reply of another exchange reads as one.
 #include <memory>
 
 #include "fuzz_check.h"
 #include "protocol/block_buffer.h"
 #include "protocol/packet_framing.h"
+#include "protocol/reply.h"
 #include "protocol/service_requests.h"
 #include "wire_format.h"
 
@@ -96,11 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(svc::RegisterPacket(parsed) == reg);
   }
 
-  // The reply to each: the type at offset 4, the code at offset 5, nothing further.
-  for (uint8_t type : {svc::kLoginType, svc::kUploadType, svc::kRegisterType}) {
-    const std::string reply = Framed(svc::AckReply(type, ack));
-    FUZZ_CHECK(reply.size() == 6);
-    FUZZ_CHECK(static_cast<uint8_t>(reply[4]) == type && static_cast<uint8_t>(reply[5]) == ack);
+  // The reply to each, read for each request.
+  for (unsigned char sent : {kLoginPacket, kUploadPacket, kRegistrationPacket}) {
+    const std::string reply = Framed(svc::AckReply(sent, ack));
+    for (unsigned char expected : {kLoginPacket, kUploadPacket, kRegistrationPacket}) {
+      const Reply r =
+          ReadReply(reinterpret_cast<const unsigned char*>(reply.data()), static_cast<int>(reply.size()), expected);
+      FUZZ_CHECK(r.type == sent);
+      if (sent == expected) {
+        FUZZ_CHECK(r.outcome == ReplyOutcome::kAck && r.ack == ack);
+      } else {
+        FUZZ_CHECK(r.outcome == ReplyOutcome::kWrongType);
+      }
+    }
   }
   return 0;
 }
