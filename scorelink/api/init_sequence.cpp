@@ -7,15 +7,19 @@
 #include <memory>
 
 #include "api/session_state.h"
+#include "api/settings.h"
 #include "protocol/service_connection.h"
 #include "config/paths_log.h"
 
 namespace scorelink {
 namespace {
-SessionSteps g_steps = DefaultSteps();
+const SessionSteps g_defaultSteps = DefaultSteps();
 }  // namespace
 
-SessionSteps& Steps() { return g_steps; }
+const SessionSteps& Steps() {
+  const SessionSteps* steps = CurrentSettings().steps;
+  return steps ? *steps : g_defaultSteps;
+}
 
 bool OtherInstanceRuns(int gameId) {
   char name[256];
@@ -49,10 +53,10 @@ int RunInitialisation(int gameId) {
   }
 
   WriteLog("Tolvane Root Folder: %s\n", GetRootFolder().c_str());
-  g_steps.startSkin("zqSkin/didavi.uskn");
+  Steps().startSkin("zqSkin/didavi.uskn");
   session.resultCode = 0;
-  g_steps.runLoginWindow(SessionStartRoutine);
-  g_steps.stopSkin();
+  Steps().runLoginWindow(SessionStartRoutine);
+  Steps().stopSkin();
   return session.resultCode;
 }
 
@@ -60,17 +64,17 @@ DWORD WINAPI SessionStartRoutine(LPVOID window) {
   ScoreSessionState& session = Session();
   char path[255];
   std::snprintf(path, sizeof path, "%s\\%s", ModuleFolder().c_str(), "zqGameScore.ini");
-  if (!g_steps.loadConfig(path)) {
+  if (!Steps().loadConfig(path)) {
     session.resultCode = 4;
     session.ClearInitialised();
     return 0;
   }
   const int gameId = session.gameId;
-  g_steps.downloadConfig(gameId);
-  session.ReplaceFrontEnd(g_steps.newConnection());
+  Steps().downloadConfig(gameId);
+  session.ReplaceFrontEnd(Steps().newConnection());
   // The worker's own reference: the connection lives as long as the worker uses it.
   std::shared_ptr<ServiceConnection> connection = session.FrontEnd();
-  if (g_steps.runWorker(connection.get(), static_cast<HWND>(window), gameId)) {
+  if (Steps().runWorker(connection.get(), static_cast<HWND>(window), gameId)) {
     session.initialised = true;
     return 1;
   }

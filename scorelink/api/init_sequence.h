@@ -7,8 +7,8 @@ namespace scorelink {
 
 class ServiceConnection;
 
-// The steps the sequence reaches in other subsystems. Defaults are the library's own; tests
-// replace single entries to watch the order.
+// The steps the sequence reaches in other subsystems. The library's own are DefaultSteps();
+// tests put a table of their own in the settings to watch the order.
 struct SessionSteps {
   bool (*loadConfig)(const char* path);                                       // load "zqGameScore.ini"
   void (*downloadConfig)(int gameId);                                         // refresh the router address
@@ -20,7 +20,8 @@ struct SessionSteps {
   void (*runLoginWindow)(LPTHREAD_START_ROUTINE routine);
 };
 
-SessionSteps& Steps();
+// The table in use: the settings' one, else the library's own.
+const SessionSteps& Steps();
 SessionSteps DefaultSteps();
 
 // Single-instance mark: true when another instance of this game runs. Creates the mark otherwise.

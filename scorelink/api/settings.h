@@ -3,6 +3,7 @@
 //
 // Tests change a field only through SetSetting (or the test support's scoped override, which
 // puts the old value back when it goes), and only while no session runs on another thread.
+// Nothing inside scorelink.dll is changed from outside: the DLL always runs on its defaults.
 #pragma once
 
 #include <string>
@@ -10,13 +11,33 @@
 
 namespace scorelink {
 
+struct SessionSteps;
+
+// Same meaning as MessageBoxA without an owner: GBK text and title, MB_* type flags.
+using NoticeBoxFn = int (*)(const char* text, const char* title, unsigned type);
+
 struct Settings {
+  // The longest wait for a connect to a router or front-end server to complete.
+  unsigned connectWaitMs = 5000;
+  // The whole wait for a reply, measured from its start: a peer that trickles bytes cannot
+  // stretch it. Also bounds an exchange's wait for its turn on a shared connection.
+  unsigned replyDeadlineMs = 60000;
+  // The longest single wait of the reply wait for the socket to become readable.
+  unsigned replyStepMs = 100;
+  // Period of the login window's timer that closes it once the worker has ended.
+  unsigned closeTimerPeriodMs = 100;
+  // How long the login window waits for the browser to show the page before it draws its own.
+  unsigned pageLoadBoundMs = 1500;
   // Scheme and host (and port) of the built-in configuration address "<host>/adsystem/score_%d.html".
   // Default: the build setting SCORELINK_CONFIG_WEB_HOST.
   std::string configWebHost;
   // Scheme and host (and port) of the account page that the page's score-query button opens.
   // Default: the build setting SCORELINK_ACCOUNT_WEB_HOST.
   std::string accountWebHost;
+  // The message boxes that tell the player about a refused request; nullptr: the system's.
+  NoticeBoxFn noticeBox = nullptr;
+  // The steps of the initialisation sequence; nullptr: the library's own (DefaultSteps).
+  const SessionSteps* steps = nullptr;
 };
 
 const Settings& CurrentSettings();

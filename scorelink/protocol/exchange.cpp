@@ -1,9 +1,9 @@
 #include "protocol/exchange.h"
 
+#include "api/settings.h"
 #include "config/paths_log.h"
 #include "protocol/notice_box.h"
 #include "protocol/service_connection.h"
-#include "protocol/wait_bounds.h"
 
 namespace scorelink {
 namespace {
@@ -45,7 +45,7 @@ Acknowledgement RunExchange(ServiceConnection& connection, const std::string& re
   {
     // The request and the wait for its reply are one unit: another thread's exchange on this
     // connection would otherwise take this reply, or this one take its.
-    ExchangeTurn turn(connection, ProcessWaitBounds().replyDeadlineMs);
+    ExchangeTurn turn(connection, CurrentSettings().replyDeadlineMs);
     if (turn) {
       connection.SendPacket(request.data(), static_cast<int>(request.size()));
       if (!sentLog.empty()) WriteLog("%s", sentLog.c_str());

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <new>
 
+#include "api/settings.h"
 #include "config/paths_log.h"
 #include "protocol/packet_framing.h"
 #include "protocol/service_connection.h"
-#include "protocol/wait_bounds.h"
 
 namespace scorelink {
 namespace {
@@ -58,7 +58,7 @@ bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
 }
 
 bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
-  const WaitBounds& bounds = ProcessWaitBounds();
+  const Settings& bounds = CurrentSettings();
   const ULONGLONG deadline = GetTickCount64() + bounds.replyDeadlineMs;
   ReadPass pass = connection.ReadAvailable();
   for (;;) {

@@ -27,7 +27,7 @@ struct Packet {
 // the received bytes dropped) and gives false.
 bool ExtractPacket(ServiceConnection& connection, Packet& packet);
 
-// Waits for the next packet up to ProcessWaitBounds().replyDeadlineMs, handing it out as soon as
+// Waits for the next packet up to the reply deadline of the settings, handing it out as soon as
 // it is whole; fails at once on a socket error, a peer close or broken framing. Replaces what
 // `packet` held.
 bool WaitForPacket(ServiceConnection& connection, Packet& packet);

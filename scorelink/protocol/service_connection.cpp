@@ -1,13 +1,8 @@
 #include "protocol/service_connection.h"
 
-#include "protocol/wait_bounds.h"
+#include "api/settings.h"
 
 namespace scorelink {
-
-WaitBounds& ProcessWaitBounds() {
-  static WaitBounds bounds;
-  return bounds;
-}
 
 ServiceConnection::ServiceConnection() : turn_(CreateMutexA(nullptr, FALSE, nullptr)) {}
 
@@ -29,7 +24,7 @@ bool ServiceConnection::Connect(const char* host, unsigned short port) {
   u_long nonBlocking = 1;
   const int noDelay = 1;
   socket_.Close();  // a connection still open would otherwise leak its handle
-  socket_.SetConnectWaitMs(ProcessWaitBounds().connectWaitMs);
+  socket_.SetConnectWaitMs(CurrentSettings().connectWaitMs);
   bool connected =
       socket_.Create(SOCK_STREAM, 0, AF_INET) && socket_.IOCtl(FIONBIO, &nonBlocking) &&
       socket_.ConnectWait(host ? host : "", port) &&

@@ -22,7 +22,7 @@ class ServiceConnection : public PacketChannel {
   ~ServiceConnection() override;
 
   // Opens a non-blocking socket without send coalescing and connects it to a dotted address or
-  // a host name, waiting up to ProcessWaitBounds().connectWaitMs. Clears the error code on
+  // a host name, waiting up to the connect wait of the settings. Clears the error code on
   // success; on failure the socket is closed and its last error tells why. Either way the
   // connection is not ready for requests until MarkReadyForRequests.
   virtual bool Connect(const char* host, unsigned short port);

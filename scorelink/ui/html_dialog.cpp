@@ -1,5 +1,6 @@
 #include "ui/html_dialog.h"
 
+#include "api/settings.h"
 #include "ui/browser_page_host.h"
 #include "ui/module_handle.h"
 #include "ui/native_page_host.h"
@@ -9,11 +10,6 @@ namespace {
 // Posted to the dialog itself, so the failed host is never torn down from inside its own call.
 constexpr UINT kSwitchToNativePage = WM_APP + 2;
 }  // namespace
-
-unsigned& HtmlDialog::PageLoadBoundMs() {
-  static unsigned bound = 1500;
-  return bound;
-}
 
 HtmlDialog::HtmlDialog(UINT templateId, UINT pageResourceId)
     : templateId_(templateId), pageResourceId_(pageResourceId) {}
@@ -27,7 +23,7 @@ INT_PTR HtmlDialog::DoModal() {
 
 BOOL HtmlDialog::OnInitDialog() {
   native_ = false;
-  auto browser = std::make_unique<BrowserPageHost>(ResourcePageUrl(pageResourceId_), PageLoadBoundMs());
+  auto browser = std::make_unique<BrowserPageHost>(ResourcePageUrl(pageResourceId_), CurrentSettings().pageLoadBoundMs);
   if (browser->Create(window_, this)) {
     page_ = std::move(browser);
   } else {

@@ -26,9 +26,6 @@ class HtmlDialog : protected PageEvents {
   // True once the native page stands in for the browser's.
   bool ShowsNativePage() const { return native_; }
 
-  // How long the browser may take to complete the page before the native page replaces it.
-  static unsigned& PageLoadBoundMs();
-
  protected:
   // Base initialisation: shows the page. Derived classes call it first.
   virtual BOOL OnInitDialog();

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 
 #include "api/session_state.h"
+#include "api/settings.h"
 #include "config/paths_log.h"
 #include "protocol/session_status.h"
 #include "ui/input_checks.h"
@@ -14,18 +15,13 @@ namespace {
 constexpr UINT_PTR kCloseTimer = 0;
 }  // namespace
 
-unsigned& CInfoNew::TimerPeriodMs() {
-  static unsigned period = 100;
-  return period;
-}
-
 CInfoNew::CInfoNew() : HtmlDialog(IDD_LOGIN_WINDOW, IDR_LOGIN_PAGE) {}
 
 BOOL CInfoNew::OnInitDialog() {
   HtmlDialog::OnInitDialog();
   // A later showing of the same object starts nothing: one worker per process.
   if (workerThread_) return TRUE;
-  SetTimer(Window(), kCloseTimer, TimerPeriodMs(), nullptr);
+  SetTimer(Window(), kCloseTimer, CurrentSettings().closeTimerPeriodMs, nullptr);
   workerThread_ = CreateThread(nullptr, 0, workerRoutine_, Window(), 0, nullptr);
   return TRUE;
 }

@@ -18,9 +18,6 @@ class CInfoNew : public HtmlDialog {
   void SetWorkerRoutine(LPTHREAD_START_ROUTINE routine) { workerRoutine_ = routine; }
   HANDLE WorkerThread() const { return workerThread_; }
 
-  // Period of timer 0, which closes the window once the worker has ended.
-  static unsigned& TimerPeriodMs();
-
  protected:
   BOOL OnInitDialog() override;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;

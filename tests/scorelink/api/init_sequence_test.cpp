@@ -10,8 +10,10 @@
 
 #include "api/session_state.h"
 #include "protocol/service_connection.h"
+#include "scoped_setting.h"
 
 using namespace scorelink;
+using namespace testing_support;
 
 namespace {
 
@@ -62,15 +64,14 @@ class InitSequence : public ::testing::Test {
     g_configLoads = true;
     g_workerResult = false;
     g_workerResultCode = 0;
-    Steps() = RecordingSteps();
     Session().initialised = false;
     Session().resultCode = 7;
     SetServiceEnabled(true);
   }
-  void TearDown() override {
-    Steps() = DefaultSteps();
-    Session().ReplaceFrontEnd(nullptr);
-  }
+  void TearDown() override { Session().ReplaceFrontEnd(nullptr); }
+
+  const SessionSteps recording_ = RecordingSteps();
+  ScopedSetting<const SessionSteps*> steps_{&Settings::steps, &recording_};
 };
 
 }  // namespace

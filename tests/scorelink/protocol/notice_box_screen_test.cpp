@@ -41,10 +41,7 @@ bool ReadAndDismissBox(const wchar_t* title, ScreenBox* box) {
 
 class NoticeBoxScreenTest : public ProtocolTest {
  protected:
-  void SetUp() override {
-    ProtocolTest::SetUp();
-    SetNoticeBox(nullptr);
-  }
+  ScopedSetting<NoticeBoxFn> systemBox_{&Settings::noticeBox, nullptr};
 };
 
 }  // namespace

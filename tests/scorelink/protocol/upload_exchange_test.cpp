@@ -62,7 +62,9 @@ TEST_F(UploadTest, OverlongAccountNameIsRefusedBeforeSending) {
 
 // The reply is taken as soon as it is whole: no exchange on loopback waits out a step.
 TEST_F(UploadTest, AnExchangeCostsFarLessThanAWaitStep) {
-  ProcessWaitBounds() = WaitBounds();  // the real 100 ms step and 60 s deadline
+  // The real 100 ms step and 60 s deadline.
+  ScopedSetting<unsigned> step(&Settings::replyStepMs, Settings().replyStepMs);
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, Settings().replyDeadlineMs);
   const int kRounds = 9;
   TestPeer peer;
   for (int i = 0; i < kRounds; ++i) peer.Receive(19).Send(AckReply(kUploadPacket, 1));

@@ -12,7 +12,7 @@
 #include "protocol/byte_codec.h"
 #include "protocol/notice_box.h"
 #include "protocol/service_connection.h"
-#include "protocol/wait_bounds.h"
+#include "scoped_setting.h"
 #include "test_files.h"
 #include "test_peer.h"
 
@@ -46,22 +46,18 @@ class ProtocolTest : public ::testing::Test {
 
   void SetUp() override {
     StartWinsock();
-    scorelink::WaitBounds& bounds = scorelink::ProcessWaitBounds();
-    bounds.connectWaitMs = 1000;
-    bounds.replyDeadlineMs = kDeadlineMs;
-    bounds.replyStepMs = 20;
     scorelink::GetModuleFolder();
     ResetLog();
     Notices().clear();
-    scorelink::SetNoticeBox(RecordNotice);
-  }
-  void TearDown() override {
-    scorelink::SetNoticeBox(nullptr);
-    scorelink::ProcessWaitBounds() = scorelink::WaitBounds();
   }
 
   void ResetLog() { scorelink::OpenLogFile(kLogName); }
   std::string Log() { return WithoutCr(ReadFile(BesideExe(kLogName))); }
+
+  ScopedSetting<unsigned> connectWait_{&scorelink::Settings::connectWaitMs, 1000u};
+  ScopedSetting<unsigned> replyDeadline_{&scorelink::Settings::replyDeadlineMs, unsigned{kDeadlineMs}};
+  ScopedSetting<unsigned> replyStep_{&scorelink::Settings::replyStepMs, 20u};
+  ScopedSetting<scorelink::NoticeBoxFn> noticeBox_{&scorelink::Settings::noticeBox, RecordNotice};
 
   // Starts the peer's script and connects `connection` to it.
   void Connect(TestPeer& peer, scorelink::ServiceConnection& connection) {

@@ -1,5 +1,6 @@
 #include "fake_worker.h"
 
+#include "api/settings.h"
 #include "protocol/session_status.h"
 #include "ui/info_new.h"
 
@@ -25,7 +26,7 @@ DWORD WINAPI FakeWorker::Routine(LPVOID window) {
     if (step == kWaitForRelease) {
       WaitForSingleObject(ReleaseEvent(), 30000);
     } else if (step == kPause) {
-      WaitForSingleObject(ReleaseEvent(), 4 * scorelink::CInfoNew::TimerPeriodMs());
+      WaitForSingleObject(ReleaseEvent(), 4 * scorelink::CurrentSettings().closeTimerPeriodMs);
     } else {
       SendMessageW(static_cast<HWND>(window), scorelink::WM_SESSION_STATUS, static_cast<WPARAM>(step), 0);
     }

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "api/session_state.h"
+#include "api/settings.h"
 #include "config/paths_log.h"
 #include "fake_worker.h"
 #include "login_player.h"
+#include "scoped_setting.h"
 #include "test_files.h"
 #include "ui/info_new.h"
 #include "ui/native_page_layout.h"
@@ -23,9 +25,10 @@ namespace {
 
 class LoginWindowTest : public ::testing::Test {
  protected:
+  ScopedSetting<unsigned> pageLoadBound_{&Settings::pageLoadBoundMs, 300u};
+
   void SetUp() override {
     OleInitialize(nullptr);
-    HtmlDialog::PageLoadBoundMs() = 300;
     GetModuleFolder();
     OpenLogFile("zqGameScore_ui.log");
     for (HANDLE event : Session().requestEvents) ResetEvent(event);
@@ -227,7 +230,7 @@ TEST_F(LoginWindowTest, WindowClosesAtTheNextTickOnceTheWorkerHasEnded) {
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(FindOwnWindow(kLoginTitle), nullptr) << "the window is gone when the run returns";
     ASSERT_NE(FakeWorker::EndedAt(), 0u);
-    EXPECT_LT(closedAt - FakeWorker::EndedAt(), 2 * CInfoNew::TimerPeriodMs() + 50);
+    EXPECT_LT(closedAt - FakeWorker::EndedAt(), 2 * CurrentSettings().closeTimerPeriodMs + 50);
   }
 }
 
@@ -237,7 +240,7 @@ TEST_F(LoginWindowTest, ASecondShowingStartsNoWorkerAndStaysOpen) {
   ASSERT_NE(firstWorker, nullptr);
   INT_PTR result = Run(window_, {}, [&](LoginPlayer& p) {
     // Several periods of timer 0 pass without the window closing itself.
-    WaitForSingleObject(GetCurrentThread(), 4 * CInfoNew::TimerPeriodMs());
+    WaitForSingleObject(GetCurrentThread(), 4 * CurrentSettings().closeTimerPeriodMs);
     EXPECT_TRUE(IsWindow(p.Dialog()));
     p.Close();
   });
@@ -248,7 +251,7 @@ TEST_F(LoginWindowTest, ASecondShowingStartsNoWorkerAndStaysOpen) {
 
 TEST_F(LoginWindowTest, ABrowserThatCannotShowThePageGivesWayToTheNativePageAtOnce) {
   // The browser control here has no HTML engine: its navigation error, not the bound, decides.
-  HtmlDialog::PageLoadBoundMs() = 20000;
+  ScopedSetting<unsigned> bound(&Settings::pageLoadBoundMs, 20000u);
   DWORD start = GetTickCount();
   DWORD shownAfter = 0;
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
