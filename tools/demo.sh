@@ -22,7 +22,7 @@ game="$demo/game"
 rm -rf "$game"
 mkdir -p "$game"
 cp "$build/bin/sample_game.exe" "$build/bin/scorelink.dll" "$build/bin/USkin.dll" "$game/"
-cp "$build/bin/score_service.exe" "$build/bin/demo_player.exe" "$demo/"
+cp "$build/bin/score_service.exe" "$build/bin/wirekit.dll" "$build/bin/demo_player.exe" "$demo/"
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7999\r\n+URL_ADDR=http://127.0.0.1:7080/adsystem/score_%%d.html\r\n' \
   > "$game/zqGameScore.ini"
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7000\r\n' > "$demo/score_31.html"

@@ -99,6 +99,9 @@ void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
 }
 
 bool FrontEndSession::GivenAck(uint8_t type, uint8_t* ack) {
+  // The script is shared by every connection, and connections are served on several threads.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
   auto given = script_.givenAcks.find(type);
   if (given == script_.givenAcks.end() || given->second.empty()) return false;
   *ack = given->second.front();

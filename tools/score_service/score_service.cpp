@@ -1,10 +1,23 @@
-// More sockets than the platform's default of 64 may wait in one select.
-#define FD_SETSIZE 256
+// The transport: one Ex acceptor per listener with several accepts posted into connection
+// objects, one outstanding read and at most one outstanding write per connection, and a
+// completion packet of its own when a stored score's acknowledgement is ready. Every request
+// and packet is counted by the completion host, so Stop can wait for the last completion before
+// any connection object goes.
 #include "score_service.h"
 
-#include <winsock2.h>
+#include <completion_host.h>
+#include <wirekit/accept_results.h>
+#include <wirekit/accept_socket.h>
+#include <wirekit/application_base.h>
+#include <wirekit/async_session.h>
+#include <wirekit/read_write_results.h>
+#include <wirekit/read_write_socket.h>
+#include <ws2tcpip.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "front_end_session.h"
 #include "http_responder.h"
@@ -14,58 +27,372 @@ namespace {
 
 enum Kind { kRouter, kFrontEnd, kHttp };
 
-// select() returns at least this often so that Stop() is noticed.
-constexpr long kPollMicroseconds = 20000;
+// The largest request of the protocol is 141 bytes and a web request's head rarely passes 1 KiB;
+// longer input simply takes several reads.
+constexpr DWORD kReadSize = 1024;
 
 void PrintLine(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
 
-SOCKET Listen(const std::string& host, int wanted, uint16_t* port) {
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = inet_addr(host.c_str());
-  if (address.sin_addr.s_addr == INADDR_NONE) return INVALID_SOCKET;
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return s;
-  address.sin_port = htons(static_cast<u_short>(wanted));
-  int length = sizeof address;
-  u_long nonBlocking = 1;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, SOMAXCONN) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
-    closesocket(s);
-    return INVALID_SOCKET;
+// Lines of the completion-port layer: its errors go to standard error, its traces nowhere.
+class ErrorLines : public KLogBase {
+ public:
+  void TraceV(int, const char*, va_list) override {}
+  void ErrorV(const char* format, va_list values) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::fputs("wirekit: ", stderr);
+    std::vfprintf(stderr, format, values);
+    std::fputs("\n", stderr);
   }
-  *port = ntohs(address.sin_port);
-  return s;
+
+ private:
+  std::mutex lock_;
+};
+
+class ServiceApplication : public KApplicationBase {
+ public:
+  ServiceApplication() { SetErrorSink(new ErrorLines); }
+};
+
+unsigned DefaultThreads() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const unsigned n = system.dwNumberOfProcessors;
+  return n < 2 ? 2 : n > 16 ? 16 : n;
 }
 
 }  // namespace
 
-struct ScoreService::Listener {
-  SOCKET socket;
-  Kind kind;
-};
-
-struct ScoreService::Link {
-  SOCKET socket = INVALID_SOCKET;
-  std::unique_ptr<FrontEndSession> frontEnd;
-  std::unique_ptr<HttpExchange> http;
-  std::string pending;          // bytes still to send
-  bool closeAfterSend = false;  // close once `pending` is out
-  bool dead = false;
-  ~Link() {
-    if (socket != INVALID_SOCKET) closesocket(socket);
+class ScoreService::Server : public KAsyncSessionBase {
+ public:
+  Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings)
+      : script_(script), journal_(journal), book_(book), settings_(settings) {
+    host_.on_bare_packet = [this](DWORD generation, ULONG_PTR key) {
+      OnWake(reinterpret_cast<Link*>(key), generation);
+    };
   }
+  ~Server() override;
+
+  bool Start(const ServicePorts& ports);
+  void Stop();
+  uint16_t Port(Kind kind) const { return listeners_[kind] ? listeners_[kind]->port : 0; }
+  long Open() const { return open_; }
+
+  int HandleAccept(KAsyncAcceptResultImplEx& result) override;
+  int HandleAccept(KAsyncAcceptResultImpl&) override { return 0; }
+  int HandleRead(KAsyncReadResultImpl& result) override;
+  int HandleWrite(KAsyncWriteResultImpl& result) override;
+  int HandleWrite(KAsyncWriteResultImplEx&) override { return 0; }
+  int HandleTransmitFile(KAsyncTransmitFileResultImplEx&) override { return 0; }
+  int HandleTransmitFile(KAsyncTransmitFileResultImpl&) override { return 0; }
+  int HandleAutoPush(KAutoPushResultImpl&) override { return 0; }
+  int AssociateSocket(SOCKET socket, const void* key) override { return host_.Associate(socket, key); }
+  SOCKET CreateSocket(int family, int type) override {
+    return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+  }
+  int OnAcceptorCreated(KAsyncAcceptSocketBase*, DWORD) override { return 0; }
+  KApplicationBase* GetApplication() override { return &application_; }
+
+ private:
+  struct Listener;
+
+  // One connection object: accepted into, served, and accepted into again for the next one.
+  class Link : public KAsyncReadWriteSocketBaseEx {
+   public:
+    Link(KAsyncSessionBase* session, Listener* owner)
+        : KAsyncReadWriteSocketBaseEx(session, kReadSize, 0, kOptionRead | kOptionWrite), listener(owner) {}
+    static Link* Of(const void* key) {
+      return static_cast<Link*>(const_cast<KSocketBase*>(static_cast<const KSocketBase*>(key)));
+    }
+
+    Listener* const listener;
+    std::mutex lock;       // completions of one connection may run at once on different threads
+    DWORD generation = 0;  // which connection this object serves; a wake for an older one is dropped
+    bool serving = false;
+    bool reading = false, writing = false;
+    bool closeAfterSend = false, ending = false;
+    std::string sending;  // the bytes of the outstanding write
+    DWORD sent = 0;       // of them, written already
+    std::string queued;   // bytes for the next write
+    std::unique_ptr<FrontEndSession> frontEnd;
+    std::unique_ptr<HttpExchange> http;
+  };
+
+  struct Listener {
+    explicit Listener(KAsyncSessionBase* session, Kind k) : acceptor(session), kind(k) {}
+    KAsyncAcceptSocketBaseEx acceptor;
+    Kind kind;
+    uint16_t port = 0;
+    std::vector<Link*> idle;  // under the server's lock
+  };
+
+  bool Listen(const std::string& address, int wanted, Kind kind);
+  Link* NewLink(Listener& listener);
+  void PostAccept(Listener& listener, Link* link);
+  void Begin(Link& link);
+  void Take(Link& link, const SessionOutput& out);
+  void Write(Link& link);
+  void Read(Link& link);
+  void Shut(Link& link);
+  void Finish(Link& link);
+  void OnWake(Link* link, DWORD generation);
+
+  ServiceScript& script_;
+  const Journal& journal_;
+  ScoreBook& book_;
+  TransportSettings settings_;
+  ServiceApplication application_;
+  wirekit_host::CompletionHost host_;
+  std::unique_ptr<Listener> listeners_[3];
+  std::vector<FrontEndAddress> frontEnds_;
+
+  std::mutex lock_;  // the link list, the idle lists, the acceptors' posting and closing
+  std::vector<std::unique_ptr<Link>> links_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<long> open_{0};
+  std::atomic<int> nextSession_{1};
 };
 
-ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store)
-    : script_(std::move(script)),
-      journal_(journal ? std::move(journal) : Journal(PrintLine)),
-      book_(store),
-      wakeSocket_(INVALID_SOCKET) {
+ScoreService::Server::~Server() { Stop(); }
+
+bool ScoreService::Server::Listen(const std::string& address, int wanted, Kind kind) {
+  if (wanted < 0) return true;
+  std::unique_ptr<Listener> listener(new Listener(this, kind));
+  listener->acceptor.SetBacklog(settings_.backlog);
+  if (listener->acceptor.SetListenAddress(address.c_str()) != 1 ||
+      listener->acceptor.Create(static_cast<UINT>(wanted), this) != 1)
+    return false;
+  sockaddr_in bound = {};
+  int length = sizeof bound;
+  if (getsockname(listener->acceptor.GetSocket(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return false;
+  listener->port = ntohs(bound.sin_port);
+  listeners_[kind] = std::move(listener);
+  return true;
+}
+
+bool ScoreService::Server::Start(const ServicePorts& ports) {
+  if (!book_.Opened() || !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
+  frontEnds_ = book_.Data()->FrontEnds();
+  if (!host_.Start(settings_.threads != 0 ? settings_.threads : DefaultThreads())) return false;
+  if (!Listen(ports.address, ports.router, kRouter) || !Listen(ports.address, ports.frontEnd, kFrontEnd) ||
+      !Listen(ports.address, ports.http, kHttp))
+    return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto& listener : listeners_) {
+    if (!listener) continue;
+    for (unsigned i = 0; i < (settings_.accepts != 0 ? settings_.accepts : 1); ++i)
+      PostAccept(*listener, NewLink(*listener));
+  }
+  return true;
+}
+
+// Under lock_.
+ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
+  if (!listener.idle.empty()) {
+    Link* link = listener.idle.back();
+    listener.idle.pop_back();
+    return link;
+  }
+  links_.emplace_back(new Link(this, &listener));
+  return links_.back().get();
+}
+
+// Under lock_. A link whose accept could not be posted waits in the idle list.
+void ScoreService::Server::PostAccept(Listener& listener, Link* link) {
+  if (!stopping_) {
+    link->SetSocket(static_cast<unsigned>(CreateSocket(AF_INET, SOCK_STREAM)));
+    if (link->GetSocket() != INVALID_SOCKET && host_.Issued(listener.acceptor.Accept(link)) == 1) return;
+    if (link->GetSocket() != INVALID_SOCKET) closesocket(link->GetSocket());
+    link->SetSocket(static_cast<unsigned>(INVALID_SOCKET));
+  }
+  listener.idle.push_back(link);
+}
+
+int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
+  Link& link = *static_cast<Link*>(result.GetClientSocket());
+  Listener& listener = *link.listener;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The accept is taken: another one keeps the number posted.
+    if (result.ok && !stopping_) PostAccept(listener, NewLink(listener));
+  }
+  std::lock_guard<std::mutex> hold(link.lock);
+  if (!result.ok || stopping_ || link.OnBeforeConnect(&listener.acceptor, this) != 1) {
+    closesocket(link.GetSocket());
+    link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
+    std::lock_guard<std::mutex> hold2(lock_);
+    // A failed accept (a peer gone before it was taken) is posted again.
+    PostAccept(listener, &link);
+    return 0;
+  }
+  Begin(link);
+  return 0;
+}
+
+// Under the link's lock: a new connection.
+void ScoreService::Server::Begin(Link& link) {
+  ++open_;
+  ++link.generation;
+  link.serving = true;
+  link.reading = link.writing = link.closeAfterSend = link.ending = false;
+  link.sending.clear();
+  link.queued.clear();
+  link.sent = 0;
+  const int on = 1;
+  setsockopt(link.GetSocket(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  link.OnConnected(0);
+  SessionOutput first;
+  switch (link.listener->kind) {
+    case kRouter:
+      if (script_.routerMode == RouterMode::kAnswer) {
+        first.send = RouterAnswer(frontEnds_, script_.routerValue, Port(kFrontEnd), journal_);
+        first.close = true;
+      } else {
+        journal_("router: connection held without an answer");
+      }
+      break;
+    case kFrontEnd: {
+      Link* self = &link;
+      const DWORD generation = link.generation;
+      // From the store's thread: a completion packet of its own brings the reply to a worker.
+      link.frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++, [this, self, generation] {
+        host_.Issued(
+            PostQueuedCompletionStatus(host_.Port(), generation, reinterpret_cast<ULONG_PTR>(self), nullptr) ? 1 : 0);
+      }));
+      break;
+    }
+    case kHttp:
+      link.http.reset(new HttpExchange(script_.pages, journal_));
+      break;
+  }
+  // Router connections read too: that is how a peer's close is seen.
+  Read(link);
+  Take(link, first);
+}
+
+void ScoreService::Server::Read(Link& link) {
+  if (link.ending) return;
+  link.reading = host_.Issued(link.KAsyncReadWriteSocketBase::Read()) == 1;
+  if (!link.reading) Shut(link);
+}
+
+// Under the link's lock: queue what a session answered and write it.
+void ScoreService::Server::Take(Link& link, const SessionOutput& out) {
+  link.queued += out.send;
+  link.closeAfterSend = link.closeAfterSend || out.close;
+  Write(link);
+}
+
+void ScoreService::Server::Write(Link& link) {
+  if (link.writing || link.ending) return;
+  if (link.sent == link.sending.size()) {
+    link.sending.swap(link.queued);
+    link.queued.clear();
+    link.sent = 0;
+  }
+  if (link.sending.empty()) {
+    if (link.closeAfterSend) Shut(link);
+    return;
+  }
+  WSABUF rest = {static_cast<ULONG>(link.sending.size() - link.sent), &link.sending[link.sent]};
+  link.writing = host_.Issued(link.Send(&rest, 1)) == 1;
+  if (!link.writing) Shut(link);
+}
+
+// Under the link's lock: the connection ends. What was written goes out first (the close is a
+// graceful one); the outstanding requests complete with errors and the last one finishes it.
+void ScoreService::Server::Shut(Link& link) {
+  if (!link.ending) {
+    link.ending = true;
+    shutdown(link.GetSocket(), SD_SEND);
+    closesocket(link.GetSocket());
+    link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
+  }
+  if (!link.reading && !link.writing) Finish(link);
+}
+
+// Under the link's lock, with nothing outstanding: the object is ready for the next accept.
+void ScoreService::Server::Finish(Link& link) {
+  if (!link.serving) return;
+  link.serving = false;
+  link.frontEnd.reset();  // its login ends; a score still waiting for its commit is kept
+  link.http.reset();
+  --open_;
+  std::lock_guard<std::mutex> hold(lock_);
+  PostAccept(*link.listener, &link);
+}
+
+int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
+  Link& link = *Link::Of(result.key);
+  std::lock_guard<std::mutex> hold(link.lock);
+  link.reading = false;
+  if (!result.ok || result.bytes == 0 || link.ending) {
+    Shut(link);
+    return 0;
+  }
+  const std::string bytes(static_cast<char*>(link.GetBufferToRead()), result.bytes);
+  SessionOutput out;
+  if (link.frontEnd) out = link.frontEnd->Receive(bytes);
+  if (link.http) out = link.http->Receive(bytes);
+  Read(link);
+  Take(link, out);
+  return 0;
+}
+
+int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
+  Link& link = *Link::Of(result.key);
+  std::lock_guard<std::mutex> hold(link.lock);
+  link.writing = false;
+  if (!result.ok || result.bytes == 0 || link.ending) {
+    Shut(link);
+    return 0;
+  }
+  link.sent += result.bytes;
+  Write(link);
+  return 0;
+}
+
+void ScoreService::Server::OnWake(Link* link, DWORD generation) {
+  std::lock_guard<std::mutex> hold(link->lock);
+  if (!link->serving || link->generation != generation || !link->frontEnd || link->ending) return;
+  Take(*link, link->frontEnd->Resume());
+}
+
+void ScoreService::Server::Stop() {
+  if (stopping_.exchange(true)) return;
+  {
+    // The posted accepts complete with errors once their listening handle is closed.
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& listener : listeners_)
+      if (listener) listener->acceptor.Close();
+  }
+  std::vector<Link*> all;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& link : links_) all.push_back(link.get());
+  }
+  for (Link* link : all) {
+    std::lock_guard<std::mutex> hold(link->lock);
+    if (link->serving) Shut(*link);
+  }
+  // Scores of connections just ended are still committed; their wakes find nobody.
+  book_.Flush();
+  if (!host_.Stop())
+    std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", host_.Outstanding());
+}
+
+ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store,
+                           const TransportSettings& transport)
+    : script_(std::move(script)), book_(store), transport_(transport) {
+  // Connections are served on several threads; their lines come one at a time.
+  Journal out = journal ? std::move(journal) : Journal(PrintLine);
+  auto lock = std::make_shared<std::mutex>();
+  journal_ = [out, lock](const std::string& line) {
+    std::lock_guard<std::mutex> hold(*lock);
+    out(line);
+  };
   WSADATA wsa;
   winsock_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
 }
@@ -75,151 +402,36 @@ ScoreService::~ScoreService() {
   if (winsock_) WSACleanup();
 }
 
-void ScoreService::Wake() { send(wakeSocket_, "w", 1, 0); }
-
-bool ScoreService::Open(const std::string& address, int wanted, int kind, uint16_t* port) {
-  if (wanted < 0) return true;
-  SOCKET s = Listen(address, wanted, port);
-  if (s == INVALID_SOCKET) return false;
-  listeners_.push_back(std::unique_ptr<Listener>(new Listener{s, static_cast<Kind>(kind)}));
-  return true;
-}
-
 bool ScoreService::Start(const ServicePorts& ports) {
-  if (thread_.joinable() || !book_.Opened() || !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
-  frontEnds_ = book_.Data()->FrontEnds();
-  if (!Open(ports.address, ports.router, kRouter, &routerPort_) ||
-      !Open(ports.address, ports.frontEnd, kFrontEnd, &frontEndPort_) ||
-      !Open(ports.address, ports.http, kHttp, &httpPort_)) {
-    CloseAll();
+  if (server_) return false;
+  server_.reset(new Server(script_, journal_, book_, transport_));
+  if (!server_->Start(ports)) {
+    server_.reset();
     return false;
   }
-  SOCKET wake = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  sockaddr_in self = {};
-  self.sin_family = AF_INET;
-  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof self;
-  if (wake == INVALID_SOCKET || bind(wake, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0 ||
-      getsockname(wake, reinterpret_cast<sockaddr*>(&self), &length) != 0 ||
-      connect(wake, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0) {
-    if (wake != INVALID_SOCKET) closesocket(wake);
-    CloseAll();
-    return false;
-  }
-  wakeSocket_ = wake;
-  stop_ = false;
-  thread_ = std::thread([this] { Serve(); });
   return true;
 }
 
-void ScoreService::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  CloseAll();
-}
+void ScoreService::Stop() { server_.reset(); }
 
-void ScoreService::CloseAll() {
-  links_.clear();
-  // Scores still waiting for their commit are kept; their connections are gone.
-  book_.Flush();
-  if (wakeSocket_ != INVALID_SOCKET) closesocket(wakeSocket_);
-  wakeSocket_ = INVALID_SOCKET;
-  for (auto& listener : listeners_) closesocket(listener->socket);
-  listeners_.clear();
-  routerPort_ = frontEndPort_ = httpPort_ = 0;
-}
-
-void ScoreService::Serve() {
-  while (!stop_) {
-    fd_set readable, writable;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    for (auto& listener : listeners_) FD_SET(listener->socket, &readable);
-    FD_SET(wakeSocket_, &readable);
-    for (auto& link : links_) {
-      FD_SET(link->socket, &readable);
-      if (!link->pending.empty()) FD_SET(link->socket, &writable);
-    }
-    timeval poll = {0, kPollMicroseconds};
-    if (select(0, &readable, &writable, nullptr, &poll) < 0) continue;
-    if (FD_ISSET(wakeSocket_, &readable)) {
-      char drop[64];
-      recv(wakeSocket_, drop, sizeof drop, 0);
-    }
-    for (auto& link : links_) {
-      if (!link->frontEnd || !link->frontEnd->Waiting()) continue;
-      SessionOutput out = link->frontEnd->Resume();
-      link->pending += out.send;
-      link->closeAfterSend = link->closeAfterSend || out.close;
-    }
-    for (auto& listener : listeners_)
-      if (FD_ISSET(listener->socket, &readable)) AcceptFrom(*listener);
-    for (auto& link : links_) {
-      if (FD_ISSET(link->socket, &readable)) ReadFrom(*link);
-      if (!link->dead && !link->pending.empty()) WriteTo(*link);
-      if (link->pending.empty() && link->closeAfterSend) link->dead = true;
-    }
-    for (size_t i = links_.size(); i-- > 0;)
-      if (links_[i]->dead) links_.erase(links_.begin() + i);
-  }
-}
-
-void ScoreService::AcceptFrom(Listener& listener) {
-  SOCKET s = accept(listener.socket, nullptr, nullptr);
-  if (s == INVALID_SOCKET) return;
-  u_long nonBlocking = 1;
-  ioctlsocket(s, FIONBIO, &nonBlocking);
-  std::unique_ptr<Link> link(new Link);
-  link->socket = s;
-  if (listener.kind == kRouter) {
-    if (script_.routerMode == RouterMode::kAnswer) {
-      link->pending = RouterAnswer(frontEnds_, script_.routerValue, frontEndPort_, journal_);
-      link->closeAfterSend = true;
-    } else {
-      journal_("router: connection held without an answer");
-    }
-  } else if (listener.kind == kFrontEnd) {
-    link->frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++, [this] { Wake(); }));
-  } else {
-    link->http.reset(new HttpExchange(script_.pages, journal_));
-  }
-  if (!link->pending.empty()) WriteTo(*link);
-  links_.push_back(std::move(link));
-}
-
-void ScoreService::ReadFrom(Link& link) {
-  char buffer[4096];
-  int n = recv(link.socket, buffer, sizeof buffer, 0);
-  if (n <= 0) {
-    if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) link.dead = true;
-    return;
-  }
-  std::string bytes(buffer, n);
-  SessionOutput out;
-  if (link.frontEnd) out = link.frontEnd->Receive(bytes);
-  if (link.http) out = link.http->Receive(bytes);
-  link.pending += out.send;
-  link.closeAfterSend = link.closeAfterSend || out.close;
-}
-
-void ScoreService::WriteTo(Link& link) {
-  int n = send(link.socket, link.pending.data(), static_cast<int>(link.pending.size()), 0);
-  if (n > 0) {
-    link.pending.erase(0, n);
-  } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
-    link.dead = true;
-  }
-}
+uint16_t ScoreService::RouterPort() const { return server_ ? server_->Port(kRouter) : 0; }
+uint16_t ScoreService::FrontEndPort() const { return server_ ? server_->Port(kFrontEnd) : 0; }
+uint16_t ScoreService::HttpPort() const { return server_ ? server_->Port(kHttp) : 0; }
+long ScoreService::OpenConnections() const { return server_ ? server_->Open() : 0; }
 
 uint16_t ClosedLoopbackPort() {
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;
   uint16_t port = 0;
-  SOCKET s = Listen("127.0.0.1", 0, &port);
-  if (s == INVALID_SOCKET)
-    port = 0;
-  else
-    closesocket(s);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (s != INVALID_SOCKET) closesocket(s);
   WSACleanup();
   return port;
 }

@@ -1,14 +1,11 @@
-// The local score service: router, front-end and web server on 127.0.0.1, served by one thread.
-// The protocol lives in wire_format, front_end_session and http_responder; this is only the
-// transport under them.
+// The local score service: router, front-end and web server, served on wirekit's completion-port
+// layer by a few threads. The protocol lives in wire_format, front_end_session and
+// http_responder, the accounts and scores in the store; this is only the transport under them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "score_book.h"
 #include "service_script.h"
@@ -23,49 +20,45 @@ struct ServicePorts {
   std::string address = "127.0.0.1";  // a dotted IPv4 address; 0.0.0.0 is every interface
 };
 
+// How the transport runs; the defaults suit a machine of any size.
+struct TransportSettings {
+  unsigned threads = 0;      // completion threads; 0: one per processor, at least 2 and at most 16
+  unsigned accepts = 32;     // accepts kept posted on each listener
+  int backlog = 0x7fffffff;  // SOMAXCONN: the listen queue the system allows at most
+};
+
 class ScoreService {
  public:
-  // An empty journal prints each line to standard output.
-  // The store opens with the service (see Book().Opened); by default it lives in memory.
+  // An empty journal prints each line to standard output. The store opens with the service (see
+  // Book().Opened); by default it lives in memory.
   explicit ScoreService(ServiceScript script = ServiceScript(), Journal journal = Journal(),
-                        const StoreSettings& store = StoreSettings());
+                        const StoreSettings& store = StoreSettings(),
+                        const TransportSettings& transport = TransportSettings());
   ~ScoreService();
   ScoreService(const ScoreService&) = delete;
   ScoreService& operator=(const ScoreService&) = delete;
 
   // Opens the listeners and starts serving; false (nothing left open) when one cannot listen.
   bool Start(const ServicePorts& ports = ServicePorts());
+  // Ends every connection and returns once every pending request's completion has been delivered
+  // and every score handed to the store is committed.
   void Stop();
 
   // 0 for a listener that is closed.
-  uint16_t RouterPort() const { return routerPort_; }
-  uint16_t FrontEndPort() const { return frontEndPort_; }
-  uint16_t HttpPort() const { return httpPort_; }
+  uint16_t RouterPort() const;
+  uint16_t FrontEndPort() const;
+  uint16_t HttpPort() const;
   ScoreBook& Book() { return book_; }
+  // Connections being served now.
+  long OpenConnections() const;
 
  private:
-  struct Link;
-  struct Listener;
-  void Serve();
-  void AcceptFrom(Listener& listener);
-  void ReadFrom(Link& link);
-  void WriteTo(Link& link);
-  bool Open(const std::string& address, int wanted, int kind, uint16_t* port);
-  void Wake();
-  void CloseAll();
-
+  class Server;
   ServiceScript script_;
   Journal journal_;
   ScoreBook book_;
-  std::vector<std::unique_ptr<Listener>> listeners_;
-  std::vector<std::unique_ptr<Link>> links_;
-  uint16_t routerPort_ = 0, frontEndPort_ = 0, httpPort_ = 0;
-  int nextSession_ = 1;
-  std::atomic<bool> stop_{false};
-  // A datagram to itself ends select() when a stored score's acknowledgement is ready.
-  uintptr_t wakeSocket_;
-  std::vector<FrontEndAddress> frontEnds_;
-  std::thread thread_;
+  TransportSettings transport_;
+  std::unique_ptr<Server> server_;
   bool winsock_ = false;
 };
 

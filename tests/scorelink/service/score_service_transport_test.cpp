@@ -1,0 +1,133 @@
+// The service's transport through real loopback connections: more players at once than a
+// select() loop could hold, replies in order, the router's answer and close, the listening
+// address, and a stop in the middle of a crowd's uploads that loses no acknowledged score.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <string>
+#include <vector>
+
+#include "score_service.h"
+#include "wire_format.h"
+
+using namespace score_service;
+
+namespace {
+
+const int kPlayers = 300;
+
+SOCKET Connect(const char* host, uint16_t port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = inet_addr(host);
+  to.sin_port = htons(port);
+  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  DWORD timeout = 5000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+  return s;
+}
+
+bool SendAll(SOCKET s, const std::string& bytes) {
+  return send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+}
+
+// Exactly n bytes, or what came before the peer closed or the wait ran out.
+std::string Receive(SOCKET s, size_t n) {
+  std::string got;
+  char buffer[512];
+  while (got.size() < n) {
+    const int r = recv(s, buffer, static_cast<int>(std::min(sizeof buffer, n - got.size())), 0);
+    if (r <= 0) break;
+    got.append(buffer, r);
+  }
+  return got;
+}
+
+class ServiceOverSockets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    // Logins are given, so that a crowd needs no password hashing.
+    script_.givenAcks[kLoginType] = std::deque<uint8_t>(kPlayers, 1);
+  }
+  void TearDown() override {
+    for (SOCKET s : clients_) closesocket(s);
+    WSACleanup();
+  }
+  std::string Name(int i) { return "player" + std::to_string(i); }
+  std::vector<SOCKET> Crowd(uint16_t port) {
+    for (int i = 0; i < kPlayers; ++i) {
+      SOCKET s = Connect("127.0.0.1", port);
+      EXPECT_NE(s, INVALID_SOCKET) << i;
+      if (s == INVALID_SOCKET) break;
+      clients_.push_back(s);
+    }
+    return clients_;
+  }
+  ServiceScript script_;
+  std::vector<SOCKET> clients_;
+};
+
+}  // namespace
+
+TEST_F(ServiceOverSockets, ACrowdIsServedAtOnceInOrderAndAStopUnderLoadLosesNoAcknowledgedScore) {
+  ScoreService service(script_, [](const std::string&) {});
+  ASSERT_TRUE(service.Start());
+  std::vector<SOCKET> crowd = Crowd(service.FrontEndPort());
+  ASSERT_EQ(crowd.size(), static_cast<size_t>(kPlayers));
+
+  // Every player logs in and sends two uploads in one piece: the replies come back in order.
+  for (int i = 0; i < kPlayers; ++i)
+    ASSERT_TRUE(SendAll(crowd[i], LoginPacket({1, 31, Name(i), "pw"}) + UploadPacket({31, i, Name(i)}) +
+                                      UploadPacket({31, -i, Name(i)})));
+  const std::string expected = AckReply(kLoginType, 1) + AckReply(kUploadType, 1) + AckReply(kUploadType, 1);
+  for (int i = 0; i < kPlayers; ++i) ASSERT_EQ(Receive(crowd[i], expected.size()), expected) << i;
+  EXPECT_EQ(service.OpenConnections(), kPlayers);
+  EXPECT_EQ(service.Book().Records().size(), static_cast<size_t>(2 * kPlayers));
+
+  // Then everybody uploads once more and the service stops while those are in flight.
+  for (int i = 0; i < kPlayers; ++i) ASSERT_TRUE(SendAll(crowd[i], UploadPacket({32, i, Name(i)})));
+  service.Stop();
+  EXPECT_EQ(service.OpenConnections(), 0);
+  int acknowledged = 0;
+  for (int i = 0; i < kPlayers; ++i) {
+    const std::string reply = Receive(crowd[i], AckReply(kUploadType, 1).size());
+    if (reply == AckReply(kUploadType, 1))
+      ++acknowledged;
+    else
+      EXPECT_EQ(reply, "") << "a connection either got its acknowledgement or was closed";
+  }
+  int second = 0;
+  for (const ScoreRecord& r : service.Book().Records()) second += r.game == 32;
+  EXPECT_GE(second, acknowledged) << "every acknowledged score is stored";
+  EXPECT_LE(second, kPlayers);
+}
+
+TEST_F(ServiceOverSockets, RouterAnswersAndClosesAndOnlyTheChosenAddressListens) {
+  script_.frontEnds = {{"127.0.0.1", 0}, {"127.0.0.1", 7005}};
+  ScoreService service(script_, [](const std::string&) {});
+  ASSERT_TRUE(service.Start());
+  SOCKET router = Connect("127.0.0.1", service.RouterPort());
+  ASSERT_NE(router, INVALID_SOCKET);
+  clients_.push_back(router);
+  const std::string reply = Receive(router, 1000);
+  EXPECT_EQ(reply, RouterReply({{"127.0.0.1", service.FrontEndPort()}, {"127.0.0.1", 7005}}, script_.routerValue))
+      << "the whole list, then a close";
+  EXPECT_EQ(Connect("127.0.0.2", service.RouterPort()), INVALID_SOCKET) << "127.0.0.1 only, by default";
+
+  ScoreService elsewhere(script_, [](const std::string&) {});
+  ServicePorts ports;
+  ports.address = "127.0.0.2";
+  ASSERT_TRUE(elsewhere.Start(ports));
+  SOCKET there = Connect("127.0.0.2", elsewhere.RouterPort());
+  EXPECT_NE(there, INVALID_SOCKET);
+  if (there != INVALID_SOCKET) clients_.push_back(there);
+  ScoreService nowhere(script_, [](const std::string&) {});
+  ports.address = "localhost";
+  EXPECT_FALSE(nowhere.Start(ports)) << "a dotted address only";
+}
