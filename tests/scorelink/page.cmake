@@ -26,17 +26,13 @@ else()
     "echo 'node, npm, chromium or iconv is missing: run tools/install-deps.sh'; exit 1")
 endif()
 
-# The window's template, the page and its pictures read back out of the built DLL.
-scorelink_dll_test(scorelink_page_resources_test SOURCES page/resources_test.cpp)
-target_compile_definitions(scorelink_page_resources_test PRIVATE
-  SCORELINK_ACCOUNT_WEB_HOST="${SCORELINK_ACCOUNT_WEB_HOST}")
-
-# The native page drawn from the same pictures; the executable carries the library's page resources.
-scorelink_test(scorelink_page_pictures_test
-  SOURCES page/native_pictures_test.cpp ${PROJECT_SOURCE_DIR}/scorelink/ui/login_page.rc
+# The window's template, the page and its pictures read back out of the built DLL; the native page
+# drawn from the same pictures (the executable carries the library's page resources too).
+scorelink_dll_test(scorelink_page_test
+  SOURCES page/resources_test.cpp page/native_pictures_test.cpp ${PROJECT_SOURCE_DIR}/scorelink/ui/login_page.rc
   LIBS scorelink_core)
-target_include_directories(scorelink_page_pictures_test PRIVATE ${PROJECT_SOURCE_DIR}/scorelink
-  ${CMAKE_BINARY_DIR}/scorelink/page)
-add_dependencies(scorelink_page_pictures_test scorelink_login_page)
+target_compile_definitions(scorelink_page_test PRIVATE SCORELINK_ACCOUNT_WEB_HOST="${SCORELINK_ACCOUNT_WEB_HOST}")
+target_include_directories(scorelink_page_test PRIVATE ${PROJECT_SOURCE_DIR}/scorelink ${CMAKE_BINARY_DIR}/scorelink/page)
+add_dependencies(scorelink_page_test scorelink_login_page)
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/scorelink/ui/login_page.rc APPEND PROPERTY
   OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/scorelink/page/login_page_gbk.htm)

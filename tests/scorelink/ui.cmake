@@ -1,15 +1,11 @@
-# The login window driven as a player would, on the static core with the window's resources.
-scorelink_test(scorelink_ui_test
-  SOURCES ui/login_window_test.cpp ui/fake_worker.cpp support/login_player.cpp
-          ${PROJECT_SOURCE_DIR}/scorelink/ui/login_window.rc
-  LIBS scorelink_core)
-
-# The library loaded as a game loads it, with the recording skin library beside it.
-scorelink_dll_test(scorelink_ui_dll_test
-  SOURCES ui/skin_calls_test.cpp ui/typed_login_test.cpp support/login_player.cpp
-  LIBS score_service_lib ws2_32 user32)
+# The login window driven as a player would, on the static core with the window's resources; and
+# the library loaded as a game loads it, with the recording skin library beside it.
+scorelink_dll_test(scorelink_ui_test
+  SOURCES ui/login_window_test.cpp ui/fake_worker.cpp ui/skin_calls_test.cpp ui/typed_login_test.cpp
+          support/login_player.cpp ${PROJECT_SOURCE_DIR}/scorelink/ui/login_window.rc
+  LIBS scorelink_core score_service_lib ws2_32 user32)
 # For the native page's element ids only: the DLL's code is reached through its exports.
-target_include_directories(scorelink_ui_dll_test PRIVATE ${PROJECT_SOURCE_DIR}/scorelink)
+target_include_directories(scorelink_ui_test PRIVATE ${PROJECT_SOURCE_DIR}/scorelink)
 # The recording skin library is built straight into the test's folder.
-set_target_properties(skin_recording PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests/scorelink_ui_dll_test)
-add_dependencies(scorelink_ui_dll_test skin_recording)
+set_target_properties(skin_recording PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests/scorelink_ui_test)
+add_dependencies(scorelink_ui_test skin_recording)

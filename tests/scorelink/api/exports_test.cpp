@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_library.h"
 #include "game_process.h"
 #include "login_player.h"
 #include "test_files.h"
@@ -19,35 +20,9 @@ using namespace testing_support;
 
 namespace {
 
-struct ScoreLink {
-  HMODULE dll = nullptr;
-  void(__cdecl* enable)(int) = nullptr;
-  int(__cdecl* init)(int) = nullptr;
-  int(__cdecl* request)(int) = nullptr;
-  int(__cdecl* upload)(int) = nullptr;
-  const char*(__cdecl* text)(int) = nullptr;
-  void(__cdecl* tick)() = nullptr;
-
-  template <typename Fn>
-  void Bind(Fn& fn, const char* name) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-  }
-  bool Load() {
-    dll = LoadLibraryA("scorelink.dll");
-    if (!dll) return false;
-    Bind(enable, "zqGameScoreEnable");
-    Bind(init, "zqGameScoreInit");
-    Bind(request, "zqGameScoreLoginAndRegister");
-    Bind(upload, "zqGameScoreUpload");
-    Bind(text, "zqGameScoreGetErrorString");
-    Bind(tick, "zqGameScoreTick");
-    return enable && init && request && upload && text && tick;
-  }
-};
-
-ScoreLink& Lib() {
-  static ScoreLink lib;
-  if (!lib.dll && !lib.Load()) ADD_FAILURE() << "scorelink.dll did not load with all exports";
+GameLibrary& Lib() {
+  static GameLibrary lib;
+  if (!lib.Loaded()) ADD_FAILURE() << "scorelink.dll did not load with all exports";
   return lib;
 }
 
@@ -197,7 +172,7 @@ TEST(Session, SecondProcessOfTheSameGameGetsOne) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--child-init=", 13) == 0) {
-      if (!Lib().dll) return -2000;
+      if (!Lib().Loaded()) return -2000;
       return Lib().init(std::atoi(argv[i] + 13));
     }
   }

@@ -1,4 +1,5 @@
-// scorelink.dll loaded by name and its session exports looked up, as a game does it.
+// scorelink.dll loaded by name and its six exports looked up, as a game does it. The library
+// stays loaded until the process ends.
 #pragma once
 
 #include <windows.h>
@@ -6,18 +7,25 @@
 namespace testing_support {
 
 struct GameLibrary {
+  using EnableFn = void(__cdecl*)(int);
   using IntFn = int(__cdecl*)(int);
+  using TextFn = const char*(__cdecl*)(int);
+  using TickFn = void(__cdecl*)(void);
 
   HMODULE dll = LoadLibraryA("scorelink.dll");
-  IntFn init = Get("zqGameScoreInit");
-  IntFn request = Get("zqGameScoreLoginAndRegister");
-  IntFn upload = Get("zqGameScoreUpload");
+  EnableFn enable = Get<EnableFn>("zqGameScoreEnable");
+  IntFn init = Get<IntFn>("zqGameScoreInit");
+  IntFn request = Get<IntFn>("zqGameScoreLoginAndRegister");
+  IntFn upload = Get<IntFn>("zqGameScoreUpload");
+  TextFn text = Get<TextFn>("zqGameScoreGetErrorString");
+  TickFn tick = Get<TickFn>("zqGameScoreTick");
 
-  bool Loaded() const { return dll && init && request && upload; }
+  bool Loaded() const { return dll && enable && init && request && upload && text && tick; }
 
  private:
-  IntFn Get(const char* name) const {
-    return dll ? reinterpret_cast<IntFn>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
+  template <typename Fn>
+  Fn Get(const char* name) const {
+    return dll ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name))) : nullptr;
   }
 };
 

@@ -5,29 +5,23 @@
 #include <sstream>
 #include <string>
 
+#include "game_library.h"
 #include "test_files.h"
 
 using namespace testing_support;
 
 namespace {
 
-using InitFn = int(__cdecl*)(int);
-
-InitFn LoadInit() {
-  HMODULE dll = LoadLibraryA("scorelink.dll");
-  return dll ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(dll, "zqGameScoreInit"))) : nullptr;
-}
-
 TEST(SkinLibrary, StartedBeforeTheWindowAndStoppedAfterItOnTheGamesThread) {
   ASSERT_TRUE(FileExists(BesideExe("USkin.dll")));
   ScopedFile calls(BesideExe("skin_calls.txt"));
   ScopedFile ini(BesideExe("zqGameScore.ini"));
   ScopedFile log(BesideExe("zqGameScore_41.log"));
-  InitFn init = LoadInit();
-  ASSERT_NE(init, nullptr);
+  GameLibrary lib;
+  ASSERT_TRUE(lib.Loaded());
 
   DWORD start = GetTickCount();
-  EXPECT_EQ(init(41), 4) << "no configuration";
+  EXPECT_EQ(lib.init(41), 4) << "no configuration";
   EXPECT_LT(GetTickCount() - start, 1500u) << "the window closes by itself once the worker has ended";
 
   std::ostringstream expected;
