@@ -22,9 +22,9 @@
  *   - The session's worker thread may go on after the window has closed (for instance while it
  *     tries the next server, or serves a login asked for later) and shares the connection with
  *     the uploads: one request and its reply go at a time, and another waits for its turn.
- *   - zqGameScoreUpload blocks until the server answers or about 60 seconds have passed (waiting
- *     for its turn counts within that bound). It returns -1 at once while no server is
- *     connected yet.
+ *   - zqGameScoreUpload blocks until the server answers or about 60 seconds have passed; behind
+ *     another request (the worker's login, another thread's upload) it first waits its turn,
+ *     for at most as long again. It returns -1 at once while no server is connected yet.
  *   - zqGameScoreEnable, zqGameScoreLoginAndRegister, zqGameScoreGetErrorString and
  *     zqGameScoreTick may be called from any thread and never block.
  */
