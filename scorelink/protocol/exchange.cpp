@@ -3,6 +3,8 @@
 #include "api/settings.h"
 #include "config/paths_log.h"
 #include "protocol/notice_box.h"
+#include "protocol/packet_wait.h"
+#include "protocol/reply.h"
 #include "protocol/service_connection.h"
 
 namespace scorelink {

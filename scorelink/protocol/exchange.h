@@ -6,10 +6,6 @@
 #include <cstddef>
 #include <string>
 
-#include "protocol/packet_wait.h"
-#include "protocol/reply.h"
-#include "protocol/service_requests.h"
-
 namespace scorelink {
 
 class ServiceConnection;

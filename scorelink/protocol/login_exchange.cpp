@@ -5,6 +5,7 @@
 #include "config/paths_log.h"
 #include "protocol/exchange.h"
 #include "protocol/exchanges.h"
+#include "protocol/service_requests.h"
 
 namespace scorelink {
 namespace {
