@@ -2,5 +2,5 @@
 # its store.
 scorelink_test(score_service_test
   SOURCES service/score_service_test.cpp service/score_store_test.cpp service/wire_format_test.cpp
-          service/score_service_transport_test.cpp
+          service/score_service_transport_test.cpp service/score_page_test.cpp
   LIBS score_service_lib)

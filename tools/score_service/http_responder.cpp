@@ -9,10 +9,9 @@ constexpr size_t kMaxHead = 8192;
 const char kPrefix[] = "/adsystem/score_";
 const char kSuffix[] = ".html";
 
-std::string Response(const char* status, const std::string& body) {
-  return std::string("HTTP/1.0 ") + status +
-         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
+std::string Response(const char* status, const std::string& body, const char* type = "text/html") {
+  return std::string("HTTP/1.0 ") + status + "\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string ErrorPage(const char* status) {
@@ -57,6 +56,12 @@ std::string HttpExchange::Respond(const std::string& head) {
   std::string path = space == std::string::npos ? "" : line.substr(space + 1, second - space - 1);
   int32_t game = 0;
   const char* status = "200 OK";
+  if (method == "GET" && scores_ != nullptr && scores_->store != nullptr && IsScorePage(path)) {
+    const PageReply page = ScorePage(ParsePageQuery(path), *scores_);
+    status = page.status == 200 ? "200 OK" : "400 Bad Request";
+    if (journal_) journal_("http: " + method + " " + path + " -> " + status);
+    return Response(status, page.html, "text/html; charset=utf-8");
+  }
   if (method != "GET") {
     status = "405 Method Not Allowed";
   } else if (!GameOfPath(path, &game) || !pages_.count(game)) {

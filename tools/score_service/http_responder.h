@@ -1,5 +1,6 @@
-// The web server's side of the configuration download: "GET /adsystem/score_<game>.html" gives
-// that game's file, anything else an HTML error page. Portable: no Windows headers.
+// The web server: "GET /adsystem/score_<game>.html" gives that game's configuration file,
+// "GET /Myhouse/Index.asp" the score page (when the server has a store), anything else an HTML
+// error page. Portable: no Windows headers.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "front_end_session.h"
+#include "score_page.h"
 
 namespace score_service {
 
@@ -15,8 +17,9 @@ bool GameOfPath(const std::string& path, int32_t* game);
 
 class HttpExchange {
  public:
-  HttpExchange(const std::map<int32_t, std::string>& pages, const Journal& journal)
-      : pages_(pages), journal_(journal) {}
+  HttpExchange(const std::map<int32_t, std::string>& pages, const Journal& journal,
+               const ScorePageSource* scores = nullptr)
+      : pages_(pages), journal_(journal), scores_(scores) {}
   // Answers once the request head is complete, then closes (one request per connection).
   SessionOutput Receive(const std::string& bytes);
 
@@ -25,6 +28,7 @@ class HttpExchange {
 
   const std::map<int32_t, std::string>& pages_;
   const Journal& journal_;
+  const ScorePageSource* scores_;
   std::string head_;
   bool answered_ = false;
 };

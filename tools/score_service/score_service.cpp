@@ -56,6 +56,33 @@ class ServiceApplication : public KApplicationBase {
   ServiceApplication() { SetErrorSink(new ErrorLines); }
 };
 
+// Account names are the client's GBK bytes (code page 936); the score page is UTF-8.
+bool Convert(const std::string& from, UINT fromPage, DWORD fromFlags, UINT toPage, std::string* to) {
+  to->clear();
+  if (from.empty()) return true;
+  const int wide = MultiByteToWideChar(fromPage, fromFlags, from.data(), static_cast<int>(from.size()), nullptr, 0);
+  if (wide <= 0) return false;
+  std::wstring text(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(fromPage, fromFlags, from.data(), static_cast<int>(from.size()), &text[0], wide);
+  BOOL lossy = FALSE;
+  BOOL* lossyFlag = toPage == CP_UTF8 ? nullptr : &lossy;
+  const DWORD toFlags = toPage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int bytes = WideCharToMultiByte(toPage, toFlags, text.data(), wide, nullptr, 0, nullptr, lossyFlag);
+  if (bytes <= 0) return false;
+  to->assign(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(toPage, toFlags, text.data(), wide, &(*to)[0], bytes, nullptr, lossyFlag);
+  return !lossy;
+}
+
+TextCodec GbkCodec() {
+  TextCodec codec;
+  codec.toUtf8 = [](const std::string& gbk, std::string* utf8) { return Convert(gbk, 936, 0, CP_UTF8, utf8); };
+  codec.fromUtf8 = [](const std::string& utf8, std::string* gbk) {
+    return Convert(utf8, CP_UTF8, MB_ERR_INVALID_CHARS, 936, gbk);
+  };
+  return codec;
+}
+
 unsigned DefaultThreads() {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
@@ -72,6 +99,8 @@ class ScoreService::Server : public KAsyncSessionBase {
     host_.on_bare_packet = [this](DWORD generation, ULONG_PTR key) {
       OnWake(reinterpret_cast<Link*>(key), generation);
     };
+    scorePage_.store = book_.Data();
+    scorePage_.codec = GbkCodec();
   }
   ~Server() override;
 
@@ -147,6 +176,7 @@ class ScoreService::Server : public KAsyncSessionBase {
   wirekit_host::CompletionHost host_;
   std::unique_ptr<Listener> listeners_[3];
   std::vector<FrontEndAddress> frontEnds_;
+  ScorePageSource scorePage_;
 
   std::mutex lock_;  // the link list, the idle lists, the acceptors' posting and closing
   std::vector<std::unique_ptr<Link>> links_;
@@ -264,7 +294,7 @@ void ScoreService::Server::Begin(Link& link) {
       break;
     }
     case kHttp:
-      link.http.reset(new HttpExchange(script_.pages, journal_));
+      link.http.reset(new HttpExchange(script_.pages, journal_, &scorePage_));
       break;
   }
   // Router connections read too: that is how a peer's close is seen.
