@@ -4,8 +4,9 @@
 # score service: the web server's file for the game moves the router to its real port, the login
 # window shows, the demo's player types a registered account into it and logs in, the window
 # closes, the game uploads three scores, and the service prints its record. A picture of the login
-# window is saved as demo/login-window.png in the build folder. Exit code 0 only when every step
-# succeeded.
+# window is saved as demo/login-window.png in the build folder; the service then starts again on
+# the same database for its score page, of which headless Chromium saves demo/score-page.png.
+# Exit code 0 only when every step succeeded.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -26,7 +27,7 @@ cp "$build/bin/score_service.exe" "$build/bin/wirekit.dll" "$build/bin/demo_play
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7999\r\n+URL_ADDR=http://127.0.0.1:7080/adsystem/score_%%d.html\r\n' \
   > "$game/zqGameScore.ini"
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7000\r\n' > "$demo/score_31.html"
-rm -f "$demo/service.ready" "$demo/login-window.bmp" "$demo/login-window.png"
+rm -f "$demo/service.ready" "$demo/page.ready" "$demo/login-window.bmp" "$demo/login-window.png" "$demo/score-page.png"
 
 # The player's own display when there is one; a virtual one otherwise.
 if [ -n "${DISPLAY:-}" ]; then WIRE_OWN_DISPLAY=${WIRE_OWN_DISPLAY:-0}; else WIRE_OWN_DISPLAY=1; fi
@@ -53,7 +54,18 @@ set +e
   wait $service; service_rc=$?
   echo "--- zqGameScore_31.log"; cat zqGameScore_31.log
   echo "--- score service (exit code $service_rc)"; cat ../service.out
-  [ $player_rc -eq 0 ] && [ $game_rc -eq 0 ] && [ $service_rc -eq 0 ] && grep -q "record: 3 score" ../service.out
+  # The service again on the same database, for its score page: the scores outlived the restart.
+  wine ../score_service.exe --router-port -1 --frontend-port -1 --http-port 7080 --ready-file ../page.ready \
+    --lifetime-ms 8000 > ../page-service.out 2>&1 &
+  page_service=$!
+  i=0; while [ ! -f ../page.ready ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  echo "--- score page: http://127.0.0.1:7080/Myhouse/Index.asp"
+  chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=800,420 \
+    --screenshot=../score-page.png http://127.0.0.1:7080/Myhouse/Index.asp > ../chromium.out 2>&1
+  wait $page_service; page_rc=$?
+  echo "--- score service on the same database (exit code $page_rc)"; cat ../page-service.out
+  [ $player_rc -eq 0 ] && [ $game_rc -eq 0 ] && [ $service_rc -eq 0 ] && grep -q "record: 3 score" ../service.out &&
+    [ $page_rc -eq 0 ] && grep -q "record: 3 score" ../page-service.out
 ' sh "$account" "$password"
 rc=$?
 set -e
@@ -65,6 +77,12 @@ if [ -f "$demo/login-window.bmp" ] && "$im" "$demo/login-window.bmp" "$demo/logi
   echo "--- picture of the login window: $demo/login-window.png"
 else
   echo "--- no picture of the login window"
+  rc=1
+fi
+if [ -s "$demo/score-page.png" ]; then
+  echo "--- picture of the score page: $demo/score-page.png"
+else
+  echo "--- no picture of the score page"
   rc=1
 fi
 [ $rc -eq 0 ] && echo "demo: every step succeeded" || echo "demo: a step failed"
