@@ -2,12 +2,15 @@
 // every status, answers it and, like the player, writes texts and signals requests in reply.
 #include "protocol/session_worker.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/simple_config.h"
+#include "protocol/exchanges.h"
 #include "protocol_fixture.h"
 #include "score_service.h"
 #include "wire_format.h"
@@ -274,4 +277,33 @@ TEST_F(SessionWorkerTest, BytesBehindTheRouterListAreNotAFrontEndReply) {
   g_reactions[0] = [] { Signal(kLoginEvent); };
   EXPECT_TRUE(Run());
   EXPECT_EQ(g_statuses, (std::vector<int>{0, 1}));
+}
+
+// The game uploads over the session's connection while the worker logs in over it (the login
+// window may have closed already): each exchange gets its own reply.
+TEST_F(SessionWorkerTest, UploadsWhileTheWorkerLogsInGetTheirOwnReplies) {
+  const int kUploads = 8;
+  wire::ServiceScript script;
+  script.givenAcks[wire::kLoginType] = {1};
+  script.givenAcks[wire::kUploadType] = std::deque<uint8_t>(kUploads, 1);
+  wire::ScoreService service(script, [](const std::string&) {});
+  ASSERT_TRUE(service.Start({0, 0, -1}));
+  RouterAt(service.RouterPort());
+  std::vector<bool> results;
+  std::thread game;
+  g_reactions[0] = [&] {
+    Signal(kLoginEvent);
+    game = std::thread([&] {
+      for (int i = 0; i < kUploads; ++i) results.push_back(UploadGameScore(connection_, kGame, i, ""));
+    });
+  };
+  EXPECT_TRUE(Run());
+  ASSERT_TRUE(game.joinable());
+  game.join();
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 1}));
+  EXPECT_EQ(results, std::vector<bool>(kUploads, true));
+  EXPECT_EQ(service.Book().Records().size(), static_cast<size_t>(kUploads));
+  std::string log = Log();
+  EXPECT_EQ(log.find("type error"), std::string::npos) << log;
+  EXPECT_NE(log.find("OnRegisterUserResult:\n    Register user successfully!\n"), std::string::npos) << log;
 }
