@@ -12,16 +12,26 @@ packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i
 packages="$packages dpkg-dev tcl gcc make xz-utils"
 # The native sanitizer and fuzz build of the portable code: clang and its runtimes.
 packages="$packages clang-14 libclang-rt-14-dev"
+# What the windows under Wine need to be readable: a CJK font for the Chinese texts, Wine's own
+# fonts (Marlett draws the caption buttons), and the glibc locale that the scripts run under.
+packages="$packages fonts-wqy-microhei fonts-wine locales"
 for p in $packages; do
   have_pkg "$p" || need="$need $p"
 done
 # The login page's browser tests run on Node; a Node from elsewhere (with its own npm) will do.
 command -v node >/dev/null 2>&1 || need="$need nodejs"
 command -v npm >/dev/null 2>&1 || need="$need npm"
-[ -z "$need" ] && exit 0
+# The scripts run Wine with LC_ALL=zh_CN.UTF-8 (code page 936); without the glibc locale every
+# program that calls setlocale warns.
+has_locale() { locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; }
+make_locale() { has_locale || $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8; }
 
 SUDO=
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
+if [ -z "$need" ]; then
+  make_locale
+  exit 0
+fi
 echo "install-deps: installing$need" >&2
 case " $(dpkg --print-foreign-architectures) " in
   *" i386 "*) ;;
@@ -31,3 +41,4 @@ esac
 lock="-o DPkg::Lock::Timeout=600"
 $SUDO apt-get $lock update -q
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get $lock install -y -q --no-install-recommends $need
+make_locale

@@ -41,6 +41,30 @@ if [ -z "${DISPLAY:-}" ] || [ "${WIRE_OWN_DISPLAY:-1}" = 1 ]; then
 fi
 export DISPLAY
 
+# Wine's own Marlett draws the caption buttons (close box). Wine looks for its fonts in a folder
+# it derives from its install path, which misses Debian's layout: the file is named here.
+marlett=
+for dir in /usr/share/wine/fonts /usr/local/share/wine/fonts /opt/wine-stable/share/wine/fonts; do
+  [ -f "$dir/marlett.ttf" ] && { marlett=$dir/marlett.ttf; break; }
+done
+
+# The Windows name of a Linux path (drive Z: is the root); doubled backslashes for REGEDIT4 text.
+win_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+reg_text() { printf '%s' "$1" | sed 's/\\/\\\\/g'; }
+write_session_reg() {
+  printf 'REGEDIT4\r\n\r\n'
+  # Without a window manager every message box needs about 2 s to close; unmanaged windows close at once.
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+  # A Chinese prefix maps the dialog font to SimSun, which no Debian package provides: pin both
+  # to the CJK font that is installed, so the layout does not depend on what else is.
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
+  printf '"MS Shell Dlg"="WenQuanYi Micro Hei"\r\n"SimSun"="WenQuanYi Micro Hei"\r\n\r\n'
+  if [ -n "$marlett" ]; then
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\r\n'
+    printf '"Marlett (TrueType)"="%s"\r\n\r\n' "$(reg_text "$(win_path "$marlett")")"
+  fi
+}
+
 cleanup() {
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1
@@ -52,12 +76,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-session: initialising prefix $WINEPREFIX" >&2
   wineboot --init >/dev/null 2>&1
   wineserver -w
-  # Without a window manager every message box needs about 2 s to close; unmanaged windows close at once.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  wineserver -w
 fi
 wineserver -p
 wineboot >/dev/null 2>&1
+# The prefix's settings, applied to every session (after wineboot, which may rewrite the font
+# keys when the code page changed), so that an old prefix gets them as well as a new one.
+write_session_reg > "$WINEPREFIX/session.reg"
+wine regedit /S "$(win_path "$WINEPREFIX/session.reg")" >/dev/null 2>&1
 
 "$@"
 rc=$?

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/session_state.h"
 #include "api/settings.h"
@@ -74,6 +75,61 @@ class LoginWindowTest : public ::testing::Test {
 
 const std::wstring kPassword256(256, L'p');
 const std::wstring kPassword255(255, L'p');
+
+// What a text looks like in the font that draws it: the font the mapper really chose (face and
+// charset), and the characters that font has no glyph for (they show as empty boxes).
+struct DrawnText {
+  std::wstring face;
+  int charset = -1;
+  std::wstring missing;
+};
+
+DrawnText Drawn(HWND window, HFONT font, const std::wstring& text) {
+  DrawnText drawn;
+  HDC dc = GetWindowDC(window);
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+  wchar_t face[LF_FACESIZE] = {0};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  drawn.face = face;
+  drawn.charset = GetTextCharset(dc);
+  std::vector<WORD> glyphs(text.size());
+  if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
+      GDI_ERROR)
+    drawn.missing = text;
+  for (size_t i = 0; i < text.size() && drawn.missing != text; ++i)
+    if (glyphs[i] == 0xFFFF) drawn.missing += text[i];
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return drawn;
+}
+
+HFONT FontOf(HWND control) { return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)); }
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[256] = {0};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+// A child of `parent` of the class with exactly this text.
+HWND ChildWithText(HWND parent, const wchar_t* windowClass, const std::wstring& text) {
+  for (HWND child = FindWindowExW(parent, nullptr, windowClass, nullptr); child;
+       child = FindWindowExW(parent, child, windowClass, nullptr))
+    if (TextOf(child) == text) return child;
+  return nullptr;
+}
+
+// The caption is drawn with the system's caption font, not with the window's own.
+struct CaptionFont {
+  HFONT font;
+  CaptionFont() {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  }
+  ~CaptionFont() { DeleteObject(font); }
+};
 
 TEST_F(LoginWindowTest, LoginChecksInOrderThenHandsTheFieldsToTheWorker) {
   struct Case {
@@ -288,6 +344,52 @@ TEST_F(LoginWindowTest, TemplateTitleStylesAndCaptionDrag) {
     PostMessageW(p.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
   });
   EXPECT_EQ(result, IDCANCEL) << "the close box cancels";
+}
+
+TEST_F(LoginWindowTest, EveryChineseCharacterHasAGlyphInTheFontThatDrawsIt) {
+  struct Seen {
+    const char* what;
+    std::wstring text;
+    DrawnText drawn;
+  };
+  std::vector<Seen> seen;
+  bool captionButtonsDrawn = false;
+  INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
+    CaptionFont caption;
+    seen.push_back({"title", TextOf(p.Dialog()), Drawn(p.Dialog(), caption.font, TextOf(p.Dialog()))});
+    p.ShowLoginPanel();
+    HWND label = ChildWithText(p.Page(), L"STATIC", L"用户名:");
+    ASSERT_NE(label, nullptr) << "no label 用户名: on the login panel";
+    seen.push_back({"label", TextOf(label), Drawn(label, FontOf(label), TextOf(label))});
+
+    p.Click(kElementButtonLogin);  // empty name: the warning box
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindOwnWindow(kWarningCaption)) && IsWindowVisible(box); }));
+    HWND text = GetDlgItem(box, 0xFFFF);
+    HWND ok = GetDlgItem(box, IDOK);
+    seen.push_back({"box caption", TextOf(box), Drawn(box, caption.font, TextOf(box))});
+    seen.push_back({"box text", TextOf(text), Drawn(text, FontOf(text), TextOf(text))});
+    seen.push_back({"box button", TextOf(ok), Drawn(ok, FontOf(ok), TextOf(ok))});
+    p.TakeWarning();
+
+    // The caption buttons are glyphs of Marlett; without it the close box shows a letter.
+    HFONT marlett = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, L"Marlett");
+    captionButtonsDrawn = Drawn(p.Dialog(), marlett, L"").face == L"Marlett";
+    DeleteObject(marlett);
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(seen.size(), 5u);
+  const std::wstring expected[] = {L"==游 戏 登 陆＝＝", L"用户名:", L"警告", L"登录帐号不能为空，请您重新输入...",
+                                   L"确定"};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const Seen& s = seen[i];
+    SCOPED_TRACE(std::string(s.what) + " in " + ToGbk(s.drawn.face));
+    EXPECT_EQ(s.text, expected[i]);
+    EXPECT_EQ(s.drawn.missing, L"") << "characters drawn as empty boxes";
+    EXPECT_EQ(s.drawn.charset, GB2312_CHARSET);
+  }
+  EXPECT_TRUE(captionButtonsDrawn) << "no Marlett for the caption buttons";
 }
 
 }  // namespace
