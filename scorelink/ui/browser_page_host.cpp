@@ -93,12 +93,14 @@ bool BrowserPageHost::Create(HWND parent, PageEvents* events) {
                                client.bottom, parent, nullptr, ThisModule(), this);
   if (!container_) return false;
   events_ = events;
+  // Navigation never blocks; a document that does not complete in time counts as a failure.
+  // The bound starts before the navigation: the control may complete the document, or fail,
+  // before Navigate2 returns, and the end of the bound must not come after that.
+  SetTimer(container_, kLoadTimer, loadBoundMs_, nullptr);
   if (!Embed()) {
     Destroy();
     return false;
   }
-  // Navigation never blocks; a document that does not complete in time counts as a failure.
-  SetTimer(container_, kLoadTimer, loadBoundMs_, nullptr);
   return true;
 }
 

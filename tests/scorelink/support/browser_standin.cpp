@@ -685,25 +685,31 @@ class Browser : public OleObjectStubs, public WebBrowser2Stubs, public Connectio
     if (cancel != VARIANT_FALSE) return S_OK;
     std::wstring page;
     if (!LoadPage(address, &page)) load = Load::Error;
-    // The rest comes from the message loop, as the control's download reports back.
+    // The rest comes from the message loop, as the control's download reports back, unless the
+    // plan has it all happen before the call returns.
     if (load == Load::Error) {
       Post([this, number] { FireNavigateError(number); });
       return S_OK;
     }
-    Post([this, number, page, load] {
+    auto arrive = [this, number, page, load] {
       {
         Guard guard(g_lock);
         if (!Current(number)) return;
         document_ = new Document(page);
       }
       FireWithAddress(DISPID_NAVIGATECOMPLETE2, "NavigateComplete2", number);
-      if (load == Load::Complete) {
+      if (load != Load::Hold) {
         CompleteDocument(number);
       } else {
         Guard guard(g_lock);
         held_ = number;
       }
-    });
+    };
+    if (load == Load::CompleteInCall) {
+      arrive();
+    } else {
+      Post(arrive);
+    }
     return S_OK;
   }
 

@@ -21,9 +21,10 @@ namespace browser_standin {
 
 // What the control does with a navigation to a page it found.
 enum class Load {
-  Complete,  // the document completes at once (from the message loop, as the control does)
-  Hold,      // the document stays loading until CompleteDocument()
-  Error,     // the navigation fails
+  Complete,        // the document completes at once (from the message loop, as the control does)
+  CompleteInCall,  // the document completes before Navigate2 returns: a host may not rely on the order
+  Hold,            // the document stays loading until CompleteDocument()
+  Error,           // the navigation fails
 };
 
 struct Plan {

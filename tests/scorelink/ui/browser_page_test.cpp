@@ -125,38 +125,52 @@ class BrowserPageTest : public ::testing::Test {
 };
 
 TEST_F(BrowserPageTest, ThePageInTheModulesResourcesCompletesAndNoFallbackFollows) {
-  Registration page;
   ScopedSetting<unsigned> bound(&Settings::pageLoadBoundMs, 300u);
-  INT_PTR result = Run(page, window_, {kWaitForRelease}, [&](Player& p) {
-    ASSERT_TRUE(p.WaitDocument());
-    wchar_t exe[MAX_PATH] = {0};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    Record r = page.Snapshot();
-    ASSERT_EQ(r.navigations.size(), 1u);
-    EXPECT_EQ(r.navigations[0], std::wstring(L"res://") + exe + L"/23/5007");
-    EXPECT_EQ(r.navigations[0], ResourcePageUrl(IDR_LOGIN_PAGE));
-    EXPECT_EQ(r.events, (std::vector<std::string>{"BeforeNavigate2", "NavigateComplete2", "DocumentComplete"}));
-    EXPECT_EQ(r.sinksAdvised, 1);
-    EXPECT_EQ(r.panel, 0) << "the page's onload shows the picture panel";
-    EXPECT_FALSE(page.Has(L"UserName"));
+  struct Case {
+    const char* what;
+    Load load;
+  } cases[] = {{"completed from the message loop", Load::Complete},
+               {"completed before the navigation call returns", Load::CompleteInCall}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plan plan;
+    plan.load = c.load;
+    Registration page(plan);
+    CInfoNew window;
+    INT_PTR result = Run(page, window, {kWaitForRelease}, [&](Player& p) {
+      ASSERT_TRUE(p.WaitDocument());
+      wchar_t exe[MAX_PATH] = {0};
+      GetModuleFileNameW(nullptr, exe, MAX_PATH);
+      Record r = page.Snapshot();
+      ASSERT_EQ(r.navigations.size(), 1u);
+      EXPECT_EQ(r.navigations[0], std::wstring(L"res://") + exe + L"/23/5007");
+      EXPECT_EQ(r.navigations[0], ResourcePageUrl(IDR_LOGIN_PAGE));
+      EXPECT_EQ(r.events, (std::vector<std::string>{"BeforeNavigate2", "NavigateComplete2", "DocumentComplete"}));
+      EXPECT_EQ(r.sinksAdvised, 1);
+      EXPECT_EQ(r.panel, 0) << "the page's onload shows the picture panel";
+      EXPECT_FALSE(page.Has(L"UserName"));
 
-    // In place in the window, over the whole client area.
-    ASSERT_NE(r.view, nullptr);
-    EXPECT_TRUE(IsChild(p.dialog, r.view));
-    RECT client;
-    GetClientRect(p.dialog, &client);
-    EXPECT_EQ(r.viewRect.right - r.viewRect.left, client.right);
-    EXPECT_EQ(r.viewRect.bottom - r.viewRect.top, client.bottom);
+      // In place in the window, over the whole client area.
+      ASSERT_NE(r.view, nullptr);
+      EXPECT_TRUE(IsChild(p.dialog, r.view));
+      RECT client;
+      GetClientRect(p.dialog, &client);
+      EXPECT_EQ(r.viewRect.right - r.viewRect.left, client.right);
+      EXPECT_EQ(r.viewRect.bottom - r.viewRect.top, client.bottom);
 
-    // Well past the bound the browser's page is still there.
-    WaitForSingleObject(GetCurrentThread(), 3 * CurrentSettings().pageLoadBoundMs);
-    EXPECT_FALSE(window_.ShowsNativePage());
-    EXPECT_EQ(FindWindowExW(p.dialog, nullptr, kNativePageClass, nullptr), nullptr);
-    EXPECT_EQ(page.Snapshot().events.size(), 3u);
-    p.Close();
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  ExpectLetGo(page.Snapshot());
+      // Well past the bound the browser's page is still there, and it works.
+      WaitForSingleObject(GetCurrentThread(), 3 * CurrentSettings().pageLoadBoundMs);
+      EXPECT_FALSE(window.ShowsNativePage());
+      EXPECT_EQ(FindWindowExW(p.dialog, nullptr, kNativePageClass, nullptr), nullptr);
+      EXPECT_EQ(page.Snapshot().events.size(), 3u);
+      p.ShowPanel(L"Image1");
+      page.Click(L"ButtonLogin");
+      EXPECT_EQ(p.boxes.TakeWarning(), L"登录帐号不能为空，请您重新输入...");
+      p.Close();
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ExpectLetGo(page.Snapshot());
+  }
 }
 
 const std::wstring kPassword256(256, L'p');
