@@ -1,10 +1,12 @@
 // The login window on the path that every Windows player sees: the page in the browser control.
 // A stand-in takes the control's place; the page comes from this executable's resources, as
 // the library carries it, and a player on another thread types into its fields and clicks its
-// elements while a scripted worker stands in for the service.
+// elements while a scripted worker stands in for the service. Last, the library's own window
+// as a game loads it, on the page in the library's resources, against the local score service.
 #include <gtest/gtest.h>
-#include <ole2.h>
+#include <winsock2.h>
 #include <windows.h>
+#include <ole2.h>
 
 #include <functional>
 #include <string>
@@ -16,8 +18,11 @@
 #include "browser_standin.h"
 #include "config/paths_log.h"
 #include "fake_worker.h"
+#include "game_library.h"
 #include "login_player.h"
+#include "score_service.h"
 #include "scoped_setting.h"
+#include "test_files.h"
 #include "ui/browser_page_host.h"
 #include "ui/info_new.h"
 #include "ui/native_page_layout.h"
@@ -411,6 +416,51 @@ TEST_F(BrowserPageTest, ClosingWhileTheDocumentLoadsLetsGoOfTheControl) {
   EXPECT_EQ(r.events, (std::vector<std::string>{"BeforeNavigate2", "NavigateComplete2"}));
   EXPECT_FALSE(r.documentComplete);
   ExpectLetGo(r);
+}
+
+TEST(BrowserPageOfTheLibrary, ThePageInTheLibrarysResourcesLogsThePlayerIn) {
+  // A game number of its own: the single-instance mark is shared by every process of the prefix.
+  const int game = 5121;
+  GameLibrary lib;
+  ASSERT_TRUE(lib.Loaded());
+  score_service::ScoreService service{score_service::ServiceScript(), [](const std::string&) {}};
+  service.Book().AddAccount("player1", "secret");
+  ASSERT_TRUE(service.Start({0, 0, -1}));
+  ScopedFile ini(BesideExe("zqGameScore.ini"),
+                 "+RouterIP=127.0.0.1\r\n+RouterPort=" + std::to_string(service.RouterPort()) +
+                     "\r\n+GetDefaultIniFromInternet=0\r\n");
+  ScopedFile log(BesideExe("zqGameScore_" + std::to_string(game) + ".log"));
+  OleInitialize(nullptr);
+  Registration page;
+
+  std::thread player([&] {
+    Player p(page);
+    if (!p.FindWindow() || !p.WaitDocument()) {
+      ADD_FAILURE() << "no login window with the browser's page";
+    } else {
+      wchar_t dll[MAX_PATH] = {0};
+      GetModuleFileNameW(lib.dll, dll, MAX_PATH);
+      Record r = page.Snapshot();
+      EXPECT_EQ(r.navigations, (std::vector<std::wstring>{std::wstring(L"res://") + dll + L"/23/5007"}));
+      p.ShowPanel(L"Image1");
+      p.Type(L"UserName", L"player1");
+      p.Type(L"UserPwd", L"secret");
+      page.Click(L"ButtonLogin");
+    }
+    if (!WaitUntil([&] { return !IsWindow(p.dialog); }, 10000)) {
+      ADD_FAILURE() << "the window was left open";
+      p.Close();
+    }
+  });
+  int result = lib.init(game);
+  player.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(lib.upload(250), 1);
+  EXPECT_EQ(service.Book().Records(), (std::vector<score_service::ScoreRecord>{{game, "player1", 250}}));
+  Record r = page.Snapshot();
+  EXPECT_EQ(r.cookiesTakenBack, r.cookiesGiven);
+  EXPECT_EQ(r.referencesHeld, 0);
+  EXPECT_TRUE(r.misuse.empty()) << Lines(r.misuse);
 }
 
 }  // namespace
