@@ -18,9 +18,12 @@ export FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 
 cmake -S "$root/tests/native" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j "$jobs"
+# The fuzz targets are bounded by time, not work: all of them at once, however few the cores.
+targets=$(ls "$root/tests/native/corpus" | wc -l)
+parallel=$((jobs > targets ? jobs : targets))
 status=0
 # shellcheck disable=SC2086
-"$root/tools/loopback-only.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" \
+"$root/tools/loopback-only.sh" ctest --test-dir "$build" --output-on-failure -j "$parallel" \
   --timeout $((FUZZ_SECONDS + 120)) $select || status=$?
 for log in "$build"/fuzz-work/*/fuzz.log; do
   [ -f "$log" ] || continue
