@@ -15,6 +15,8 @@ packages="$packages clang-14 libclang-rt-14-dev"
 # What the windows under Wine need to be readable: a CJK font for the Chinese texts, Wine's own
 # fonts (Marlett draws the caption buttons), and the glibc locale that the scripts run under.
 packages="$packages fonts-wqy-microhei fonts-wine locales"
+# The load client is a native program; the load test reads the service's database with sqlite3.
+packages="$packages g++ sqlite3"
 for p in $packages; do
   have_pkg "$p" || need="$need $p"
 done

@@ -1,0 +1,78 @@
+#!/bin/sh
+# load_properties.sh BIN_DIR WORK_DIR nothing-lost|crash [PLAYERS UPLOADS]
+# Players of the native load client against score_service.exe under Wine (the caller provides the
+# Wine session, inside a loopback-only namespace), then what the players were told is held against
+# what the service stored:
+#   nothing-lost  every upload acknowledged with 1 is stored once; nothing else is stored but an
+#                 upload still in flight.
+#   crash         the same, with the service killed (SIGKILL) halfway through the uploads and
+#                 started again on the same database: what it stored is read back from there.
+# Exit code 77: this service keeps no database, so there is nothing a crash could keep.
+set -u
+bin=$1 work=$2 mode=$3 players=${4:-50} uploads=${5:-20}
+total=$((players * uploads))
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+fail() { echo "load_properties: $*" >&2; for f in service*.out; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
+
+# start_service OUT ARGS...: runs the service in the background (pid in $service) until it is ready.
+start_service() {
+  out=$1; shift
+  rm -f service.ready
+  wine "$bin/score_service.exe" --ready-file service.ready "$@" > "$out" 2>&1 &
+  service=$!
+  i=0
+  while [ ! -s service.ready ] && [ $i -lt 200 ] && kill -0 $service 2>/dev/null; do sleep 0.05; i=$((i + 1)); done
+  [ -s service.ready ] || fail "the service did not start"
+  router=$(sed -n 's/.*router=\([0-9]*\).*/\1/p' service.ready)
+}
+
+# The record the service prints when it ends (CR LF lines), as "game|account|score" lines.
+rows_of() {
+  tr -d '\r' < "$1" | sed -n "s/^  game \(-\?[0-9]*\), account '\(.*\)', score \(-\?[0-9]*\)\$/\1|\2|\3/p"
+}
+
+store=
+if [ "$mode" = crash ]; then
+  usage=$(wine "$bin/score_service.exe" --help 2>&1)
+  if ! echo "$usage" | grep -q -- '--database'; then
+    echo "$usage" | grep -qi 'database' && fail "the service keeps a database but has no --database option"
+    echo "no database option: skipped"
+    exit 77
+  fi
+  store="--database scores.db"
+fi
+
+# shellcheck disable=SC2086
+start_service service.out $store --exit-after-uploads "$total" --lifetime-ms 60000
+if [ "$mode" = crash ]; then
+  kill_at="--kill-pid $service --kill-after-acks $((total / 2))"
+else
+  kill_at=
+fi
+# shellcheck disable=SC2086
+"$bin/score_load" play --router-port "$router" --players "$players" --uploads "$uploads" --register \
+  --deadline-ms 30000 --journal journal.txt $kill_at > load.out 2>&1
+load_rc=$?
+cat load.out
+wait $service
+service_rc=$?
+
+if [ "$mode" = crash ]; then
+  [ $service_rc -eq 137 ] || [ $service_rc -ge 128 ] || fail "the service was not killed (exit code $service_rc)"
+  grep -q "acked=$((total / 2)) " load.out || fail "the kill did not come halfway"
+  integrity=$(sqlite3 scores.db 'PRAGMA integrity_check;' 2>&1)
+  [ "$integrity" = ok ] || fail "the database after the kill: $integrity"
+  # Started again on the same database and ended at once: it prints what the database holds.
+  # shellcheck disable=SC2086
+  start_service service-again.out $store --lifetime-ms 1
+  wait $service || fail "the restarted service failed"
+  rows_of service-again.out > rows.txt
+else
+  [ $load_rc -eq 0 ] || fail "not every player was served (exit code $load_rc)"
+  [ $service_rc -eq 0 ] || fail "the service failed (exit code $service_rc)"
+  rows_of service.out > rows.txt
+fi
+"$bin/score_load" check --journal journal.txt --rows rows.txt || fail "the stored scores do not match"

@@ -1,0 +1,138 @@
+#!/bin/sh
+# load_bench.sh [NAME=SERVICE_EXE ...]
+# The score service under load, side by side with a raw completion-port echo as the ceiling, in
+# one run on this machine. Builds, then under Wine inside a loopback-only namespace measures, in
+# three turns (each figure is the median of the three):
+#   - the ceiling: 16-byte round trips for 3 s on 1, 100 and 1,000 connections of
+#     echo_ceiling.exe (the echo benchmark's hand-written server, two threads);
+#   - each service given (default: service=<build>/bin/score_service.exe), started afresh for
+#     1, 100 and 1,000 players: every player registers (not measured), then all at once ask the
+#     router, log in and upload, one upload in flight each (10,000 uploads for one player, 100
+#     each for 100 players, 50 each for 1,000); at 1,000 players also the service's resident
+#     memory and its sockets (descriptors that Wine's server holds beyond those of the idle
+#     service), at their peak.
+# Prints a Markdown table; the raw result lines go to standard error.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+if [ "${LOAD_BENCH_INSIDE:-}" != 1 ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target score_service echo_ceiling score_load_native >/dev/null
+  [ $# -gt 0 ] || set -- "service=$build/bin/score_service.exe"
+  LOAD_BENCH_INSIDE=1 BUILD_DIR=$build exec "$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" \
+    "$build/wineprefix" "$0" "$@"
+fi
+
+load=$build/bin/score_load
+work=$build/load-bench
+turns=${LOAD_BENCH_TURNS:-3}
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+: > results.txt
+
+wait_ready() {
+  i=0
+  while [ ! -s "$1" ] && [ $i -lt 400 ] && kill -0 "$2" 2>/dev/null; do sleep 0.05; i=$((i + 1)); done
+  [ -s "$1" ]
+}
+port_in() { tr -d '\r' < "$2" | sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
+rss_kib() { sed -n "s/^$1:[^0-9]*\([0-9]*\).*/\1/p" "/proc/$2/status"; }
+fds() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
+# Wine's server holds the descriptor of every socket of the prefix's programs, and during a run
+# the service is the prefix's only program.
+wine_server_pid() {
+  dir="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+  for p in /proc/[0-9]*; do
+    case "$(readlink "$p/cwd" 2>/dev/null)" in */"$dir") echo "${p#/proc/}"; return ;; esac
+  done
+}
+record() { echo "$*" >> results.txt; echo "$*" >&2; }
+
+server_pid=$(wine_server_pid)
+[ -n "$server_pid" ] || { echo "load_bench: Wine's server not found" >&2; exit 1; }
+
+measure_echo() {
+  wine "$build/bin/echo_ceiling.exe" echo.ready > echo.out 2>&1 &
+  echo_pid=$!
+  wait_ready echo.ready $echo_pid || { echo "load_bench: the echo server did not start" >&2; exit 1; }
+  for n in 1 100 1000; do
+    line=$("$load" echo --port "$(port_in port echo.ready)" --connections $n --size 16 --ms 3000 --deadline-ms 60000) ||
+      true
+    record "echo $n $line"
+  done
+  kill "$echo_pid" 2>/dev/null || true
+  wait "$echo_pid" 2>/dev/null || true
+  rm -f echo.ready
+}
+
+# measure_service NAME EXE PLAYERS
+measure_service() {
+  run="run-$1-$3"
+  uploads=$((10000 / $3))
+  [ $uploads -lt 50 ] && uploads=50
+  rm -rf "$run"
+  mkdir "$run"
+  (cd "$run" && exec wine "$2" --ready-file service.ready --lifetime-ms 600000 > service.out 2>&1) &
+  pid=$!
+  wait_ready "$run/service.ready" $pid || { echo "load_bench: $1 did not start" >&2; exit 1; }
+  idle=$(rss_kib VmRSS $pid)
+  idle_fds=$(fds $server_pid)
+  peak_fds=$idle_fds
+  "$load" play --router-port "$(port_in router "$run/service.ready")" --players "$3" --uploads $uploads --register \
+    --prefix "b$3" --deadline-ms 240000 > "$run/load.out" 2> "$run/load.err" &
+  client=$!
+  while kill -0 $client 2>/dev/null; do
+    f=$(fds $server_pid)
+    [ "$f" -gt "$peak_fds" ] && peak_fds=$f
+    sleep 0.1
+  done
+  wait $client || true
+  peak=$(rss_kib VmHWM $pid)
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  sockets=$((peak_fds - idle_fds))
+  per=0
+  [ $sockets -gt 0 ] && per=$(((peak - idle) / sockets))
+  record "$1 $3 $(cat "$run/load.out") idle_kib=$idle peak_kib=$peak sockets=$sockets kib_per_socket=$per"
+}
+
+for turn in $(seq "$turns"); do
+  measure_echo
+  for spec in "$@"; do
+    for n in 1 100 1000; do measure_service "${spec%%=*}" "${spec#*=}" $n; done
+  done
+  echo "load_bench: turn $turn of $turns done" >&2
+done
+
+# Medians per server and size, in the order the servers were given, the ceiling last.
+awk -v order="$(for spec in "$@"; do printf '%s ' "${spec%%=*}"; done)echo" -v turns="$turns" '
+  function median(key,   n, i, j, t, v) {
+    n = split(values[key], v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n ? v[int((n + 1) / 2)] : ""
+  }
+  {
+    for (i = 3; i <= NF; i++) if (split($i, kv, "=") == 2) values[$1 " " $2 " " kv[1]] = values[$1 " " $2 " " kv[1]] " " kv[2]
+  }
+  END {
+    printf "Medians of %d turns.\n\n", turns
+    print "| server | players (connections) | uploads (round trips) /s | p50 ms | p99 ms | login p50 ms | login p99 ms | players served |"
+    print "|---|---:|---:|---:|---:|---:|---:|---:|"
+    split(order, names, " ")
+    for (k = 1; k in names; k++) for (s = 1; s <= 3; s++) {
+      name = names[k]; n = s == 1 ? 1 : s == 2 ? 100 : 1000; c = name " " n " "
+      if (name == "echo")
+        printf "| raw completion-port echo, 16 B, 2 threads | %d | %s | %s | %s | | | |\n", n, median(c "round_trips_per_s"), median(c "rt_p50_ms"), median(c "rt_p99_ms")
+      else
+        printf "| %s | %d | %s | %s | %s | %s | %s | %s of %d |\n", name, n, median(c "uploads_per_s"), median(c "upload_p50_ms"), median(c "upload_p99_ms"), median(c "login_p50_ms"), median(c "login_p99_ms"), median(c "served"), n
+    }
+    print ""
+    print "| service at 1,000 players | resident KiB, idle | peak resident KiB | peak sockets | KiB per socket |"
+    print "|---|---:|---:|---:|---:|"
+    for (k = 1; k in names; k++) if (names[k] != "echo") {
+      c = names[k] " 1000 "
+      printf "| %s | %s | %s | %s | %s |\n", names[k], median(c "idle_kib"), median(c "peak_kib"), median(c "sockets"), median(c "kib_per_socket")
+    }
+  }' results.txt

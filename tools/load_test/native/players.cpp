@@ -1,0 +1,264 @@
+#include "players.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "event_loop.h"
+#include "wire_codec.h"
+
+namespace load_test {
+namespace {
+
+enum class Step { kRouter, kFrontEndConnect, kRegister, kLogin, kUpload, kDone, kFailed };
+
+// A login refused because the account's previous connection is not yet known to be gone (the
+// registration's own) is tried again this often, after a short pause.
+constexpr int kLoginRetries = 5;
+constexpr double kLoginRetryMs = 50;
+
+struct Player {
+  int index = 0;
+  Step step = Step::kRouter;
+  int fd = -1;
+  bool connecting = false;
+  std::string inbox, outbox;
+  RouterReply router;
+  double startedMs = 0, sentMs = 0, retryAtMs = 0;
+  int upload = 0, retries = 0;
+  long record = -1;  // the UploadRecord of the upload in flight
+};
+
+class Run {
+ public:
+  Run(const PlayerSettings& s, bool registering) : s_(s), registering_(registering) {}
+
+  RunResult Go() {
+    RaiseDescriptorLimit();
+    const double deadline = NowMs() + s_.deadlineMs;
+    for (int i = 0; i < s_.players; ++i) {
+      players_.emplace_back(new Player);
+      players_.back()->index = i;
+      Begin(*players_.back());
+    }
+    std::vector<EventLoop::Event> events(512);
+    while (active_ > 0) {
+      const double now = NowMs();
+      if (now >= deadline) break;
+      RetryDueLogins(now);
+      const int wait = static_cast<int>(std::min(deadline - now, waitingRetries_ > 0 ? kLoginRetryMs : 1000.0)) + 1;
+      const int n = loop_.Wait(events.data(), static_cast<int>(events.size()), wait);
+      for (int i = 0; i < n; ++i) Handle(*players_[events[i].tag], events[i]);
+    }
+    for (auto& p : players_)
+      if (p->step != Step::kDone && p->step != Step::kFailed) Fail(*p, "no answer before the deadline");
+    if (firstUploadMs_ > 0) result_.uploadSeconds = (lastAckMs_ - firstUploadMs_) / 1e3;
+    return std::move(result_);
+  }
+
+ private:
+  void Begin(Player& p) {
+    p.startedMs = NowMs();
+    p.step = Step::kRouter;
+    Connect(p, s_.routerPort);
+    ++active_;
+  }
+
+  void Connect(Player& p, uint16_t port) {
+    p.fd = StartConnect(port);
+    p.connecting = true;
+    if (p.fd < 0 || !loop_.Watch(p.fd, p.index, true)) Fail(p, "cannot connect");
+  }
+
+  void Close(Player& p) {
+    if (p.fd >= 0) close(p.fd);
+    p.fd = -1;
+    p.inbox.clear();
+    p.outbox.clear();
+  }
+
+  void Fail(Player& p, const std::string& why) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: %s", AccountName(s_, p.index).c_str(), why.c_str());
+    result_.failures.push_back(line);
+    End(p, Step::kFailed);
+  }
+
+  void End(Player& p, Step step) {
+    Close(p);
+    if (p.step == Step::kDone || p.step == Step::kFailed) return;
+    if (p.retryAtMs > 0) --waitingRetries_;
+    p.retryAtMs = 0;
+    p.step = step;
+    if (step == Step::kDone) ++result_.served;
+    --active_;
+  }
+
+  void Handle(Player& p, const EventLoop::Event& e) {
+    if (p.step == Step::kDone || p.step == Step::kFailed || p.fd < 0) return;
+    if (p.connecting) {
+      if (!e.writable && !e.broken) return;
+      const int error = ConnectError(p.fd);
+      if (error != 0) return Fail(p, std::string("connect: ") + strerror(error));
+      p.connecting = false;
+      if (p.step == Step::kFrontEndConnect) return SendFirstRequest(p);
+      loop_.Change(p.fd, p.index, false);
+      return;
+    }
+    if (e.writable && !Flush(p.fd, p.outbox)) return Fail(p, "send failed");
+    bool open = true;
+    if (e.readable || e.broken) open = Drain(p.fd, p.inbox);
+    for (;;) {
+      std::string packet;
+      const Framing framing = TakePacket(p.inbox, &packet);
+      if (framing == Framing::kBroken) return Fail(p, "broken length prefix");
+      if (framing == Framing::kNeedMore) break;
+      if (!OnPacket(p, packet)) return;
+    }
+    if (!open) return Fail(p, "connection closed");
+    loop_.Change(p.fd, p.index, !p.outbox.empty());
+  }
+
+  // False once the player has moved on to another connection or ended.
+  bool OnPacket(Player& p, const std::string& packet) {
+    if (p.step == Step::kRouter) {
+      if (!ParseRouterReply(packet, &p.router) || p.router.count == 0) {
+        Fail(p, "router listed no front-end");
+        return false;
+      }
+      Close(p);
+      p.step = Step::kFrontEndConnect;
+      Connect(p, p.router.first.port);
+      return false;
+    }
+    Ack ack;
+    if (!ParseAck(packet, &ack)) {
+      Fail(p, "short reply");
+      return false;
+    }
+    const uint8_t wanted = p.step == Step::kRegister ? kRegister : p.step == Step::kLogin ? kLogin : kUpload;
+    if (ack.type != wanted) {
+      Fail(p, "reply of another type");
+      return false;
+    }
+    if (p.step == Step::kRegister) return OnRegistered(p, ack.code);
+    if (p.step == Step::kLogin) return OnLoggedIn(p, ack.code);
+    return OnUploaded(p, ack.code);
+  }
+
+  bool OnRegistered(Player& p, uint8_t code) {
+    if (code == 1 || code == 2) {
+      End(p, Step::kDone);
+    } else {
+      Fail(p, "registration refused with " + std::to_string(code));
+    }
+    return false;
+  }
+
+  bool OnLoggedIn(Player& p, uint8_t code) {
+    if (code == 6 && p.retries < kLoginRetries) {
+      ++p.retries;
+      p.retryAtMs = NowMs() + kLoginRetryMs;
+      ++waitingRetries_;
+      return true;
+    }
+    if (code != 1) {
+      Fail(p, "login refused with " + std::to_string(code));
+      return false;
+    }
+    result_.loginMs.push_back(NowMs() - p.startedMs);
+    p.step = Step::kUpload;
+    return SendUpload(p);
+  }
+
+  bool OnUploaded(Player& p, uint8_t code) {
+    const double now = NowMs();
+    result_.uploads[p.record].code = code;
+    result_.uploadMs.push_back(now - p.sentMs);
+    lastAckMs_ = now;
+    if (code == 1 && ++result_.acked == s_.killAfterAcks && s_.killPid > 0) kill(s_.killPid, SIGKILL);
+    if (code != 1) {
+      Fail(p, "upload refused with " + std::to_string(code));
+      return false;
+    }
+    if (++p.upload == s_.uploads) {
+      End(p, Step::kDone);
+      return false;
+    }
+    return SendUpload(p);
+  }
+
+  void SendFirstRequest(Player& p) {
+    const std::string account = AccountName(s_, p.index);
+    if (registering_) {
+      p.step = Step::kRegister;
+      p.outbox = RegisterRequest(p.router.routerValue, s_.game, account, Password(s_, p.index), account + "@load.test");
+    } else {
+      p.step = Step::kLogin;
+      p.outbox = LoginRequest(p.router.routerValue, s_.game, account, Password(s_, p.index));
+    }
+    Send(p);
+  }
+
+  bool SendUpload(Player& p) {
+    if (s_.uploads == 0) {
+      End(p, Step::kDone);
+      return false;
+    }
+    const std::string account = AccountName(s_, p.index);
+    const int32_t score = Score(p.index, p.upload);
+    p.record = static_cast<long>(result_.uploads.size());
+    result_.uploads.push_back({s_.game, account, score, 0});
+    p.outbox = UploadRequest(s_.game, score, account);
+    Send(p);
+    if (firstUploadMs_ == 0) firstUploadMs_ = p.sentMs;
+    return p.step == Step::kUpload;
+  }
+
+  void Send(Player& p) {
+    p.sentMs = NowMs();
+    if (!Flush(p.fd, p.outbox)) return Fail(p, "send failed");
+    loop_.Change(p.fd, p.index, !p.outbox.empty());
+  }
+
+  void RetryDueLogins(double now) {
+    if (waitingRetries_ == 0) return;
+    for (auto& p : players_) {
+      if (p->retryAtMs == 0 || p->retryAtMs > now) continue;
+      p->retryAtMs = 0;
+      --waitingRetries_;
+      p->outbox = LoginRequest(p->router.routerValue, s_.game, AccountName(s_, p->index), Password(s_, p->index));
+      Send(*p);
+    }
+  }
+
+  const PlayerSettings& s_;
+  const bool registering_;
+  EventLoop loop_;
+  std::vector<std::unique_ptr<Player>> players_;
+  RunResult result_;
+  int active_ = 0, waitingRetries_ = 0;
+  double firstUploadMs_ = 0, lastAckMs_ = 0;
+};
+
+}  // namespace
+
+std::string AccountName(const PlayerSettings& s, int player) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%.20s%04d", s.prefix.c_str(), player);
+  return name;
+}
+
+std::string Password(const PlayerSettings& s, int player) { return "pw-" + AccountName(s, player); }
+
+int32_t Score(int player, int upload) { return player * 10000 + upload + 1; }
+
+RunResult RegisterPlayers(const PlayerSettings& settings) { return Run(settings, true).Go(); }
+
+RunResult PlayAll(const PlayerSettings& settings) { return Run(settings, false).Go(); }
+
+}  // namespace load_test

@@ -1,0 +1,53 @@
+// Players that a game would be: each asks the router for its front-ends, logs in on the first
+// one and uploads its scores one at a time, waiting for each acknowledgement as the game does.
+// All of them run at once on one epoll loop, bounded by a deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace load_test {
+
+struct PlayerSettings {
+  uint16_t routerPort = 0;
+  int players = 1;
+  int uploads = 50;
+  int32_t game = 31;
+  std::string prefix = "load";  // account i is prefix + i, with a password and e-mail of its own
+  int deadlineMs = 60000;       // for the whole run; a player still busy then fails
+  pid_t killPid = 0;            // sent SIGKILL once killAfterAcks uploads are acknowledged
+  long killAfterAcks = 0;
+};
+
+std::string AccountName(const PlayerSettings& s, int player);
+std::string Password(const PlayerSettings& s, int player);
+// Unique per player: a score identifies its upload within the account.
+int32_t Score(int player, int upload);
+
+// What became of one upload that was sent. code 0: no acknowledgement came (in flight).
+struct UploadRecord {
+  int32_t game;
+  std::string account;
+  int32_t score;
+  uint8_t code;
+};
+
+struct RunResult {
+  int served = 0;                     // players that ended their part
+  std::vector<std::string> failures;  // one line per player that did not
+  std::vector<UploadRecord> uploads;
+  std::vector<double> loginMs;   // router connect to login acknowledgement, per player
+  std::vector<double> uploadMs;  // upload sent to its acknowledgement
+  long acked = 0;                // uploads acknowledged with 1
+  double uploadSeconds = 0;      // first upload sent to last acknowledgement
+};
+
+// Registers every player's account (acknowledgement 1, or 2 for one that exists already).
+RunResult RegisterPlayers(const PlayerSettings& settings);
+// Router query, login and the uploads, for every player at once.
+RunResult PlayAll(const PlayerSettings& settings);
+
+}  // namespace load_test
