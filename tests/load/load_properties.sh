@@ -6,8 +6,8 @@
 #   nothing-lost  every upload acknowledged with 1 is stored once; nothing else is stored but an
 #                 upload still in flight.
 #   crash         the same, with the service killed (SIGKILL) halfway through the uploads and
-#                 started again on the same database: what it stored is read back from there.
-# Exit code 77: this service keeps no database, so there is nothing a crash could keep.
+#                 started again on the same database.
+# What the service stored is read from its database with the sqlite3 shell.
 set -u
 bin=$1 work=$2 mode=$3 players=${4:-50} uploads=${5:-20}
 total=$((players * uploads))
@@ -29,24 +29,12 @@ start_service() {
   router=$(sed -n 's/.*router=\([0-9]*\).*/\1/p' service.ready)
 }
 
-# The record the service prints when it ends (CR LF lines), as "game|account|score" lines.
+# The scores the database holds, read natively, as "game|account|score" lines.
 rows_of() {
-  tr -d '\r' < "$1" | sed -n "s/^  game \(-\?[0-9]*\), account '\(.*\)', score \(-\?[0-9]*\)\$/\1|\2|\3/p"
+  sqlite3 "$1" 'SELECT game, account, score FROM scores;'
 }
 
-store=
-if [ "$mode" = crash ]; then
-  usage=$(wine "$bin/score_service.exe" --help 2>&1)
-  if ! echo "$usage" | grep -q -- '--database'; then
-    echo "$usage" | grep -qi 'database' && fail "the service keeps a database but has no --database option"
-    echo "no database option: skipped"
-    exit 77
-  fi
-  store="--database scores.db"
-fi
-
-# shellcheck disable=SC2086
-start_service service.out $store --exit-after-uploads "$total" --lifetime-ms 60000
+start_service service.out --database scores.db --exit-after-uploads "$total" --lifetime-ms 60000
 if [ "$mode" = crash ]; then
   kill_at="--kill-pid $service --kill-after-acks $((total / 2))"
 else
@@ -61,18 +49,18 @@ wait $service
 service_rc=$?
 
 if [ "$mode" = crash ]; then
-  [ $service_rc -eq 137 ] || [ $service_rc -ge 128 ] || fail "the service was not killed (exit code $service_rc)"
-  grep -q "acked=$((total / 2)) " load.out || fail "the kill did not come halfway"
-  integrity=$(sqlite3 scores.db 'PRAGMA integrity_check;' 2>&1)
-  [ "$integrity" = ok ] || fail "the database after the kill: $integrity"
-  # Started again on the same database and ended at once: it prints what the database holds.
-  # shellcheck disable=SC2086
-  start_service service-again.out $store --lifetime-ms 1
+  [ $service_rc -ge 128 ] || fail "the service was not killed (exit code $service_rc)"
+  acked=$(sed -n 's/.* acked=\([0-9]*\) .*/\1/p' load.out)
+  [ "${acked:-0}" -ge $((total / 2)) ] && [ "$acked" -lt $total ] || fail "the kill did not come halfway"
+  # Started again on the same database, which takes in what its log holds, and ended at once.
+  start_service service-again.out --database scores.db --lifetime-ms 1
   wait $service || fail "the restarted service failed"
-  rows_of service-again.out > rows.txt
 else
   [ $load_rc -eq 0 ] || fail "not every player was served (exit code $load_rc)"
   [ $service_rc -eq 0 ] || fail "the service failed (exit code $service_rc)"
-  rows_of service.out > rows.txt
 fi
+integrity=$(sqlite3 scores.db 'PRAGMA integrity_check;' 2>&1)
+[ "$integrity" = ok ] || fail "the database: $integrity"
+rows_of scores.db > rows.txt || fail "cannot read the database"
+echo "$(wc -l < rows.txt) rows stored"
 "$bin/score_load" check --journal journal.txt --rows rows.txt || fail "the stored scores do not match"

@@ -66,7 +66,9 @@ static bool Control(int epoll, int op, int fd, uint64_t tag, bool writable) {
 
 bool EventLoop::Watch(int fd, uint64_t tag, bool writable) { return Control(epoll_, EPOLL_CTL_ADD, fd, tag, writable); }
 
-bool EventLoop::Change(int fd, uint64_t tag, bool writable) { return Control(epoll_, EPOLL_CTL_MOD, fd, tag, writable); }
+bool EventLoop::Change(int fd, uint64_t tag, bool writable) {
+  return Control(epoll_, EPOLL_CTL_MOD, fd, tag, writable);
+}
 
 int EventLoop::Wait(Event* events, int room, int timeoutMs) {
   std::vector<epoll_event> raw(room);

@@ -18,8 +18,7 @@ std::string Text(const Key& k) {
          std::to_string(std::get<2>(k));
 }
 
-bool ReadFields(const std::string& path, char separator, size_t count,
-                std::vector<std::vector<std::string>>* lines) {
+bool ReadFields(const std::string& path, char separator, size_t count, std::vector<std::vector<std::string>>* lines) {
   std::ifstream in(path);
   if (!in) return false;
   std::string line;

@@ -54,8 +54,9 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void PrintFailures(const RunResult& r) {
-  for (size_t i = 0; i < r.failures.size() && i < 10; ++i) std::fprintf(stderr, "score_load: %s\n", r.failures[i].c_str());
-  if (r.failures.size() > 10) std::fprintf(stderr, "score_load: ... %zu players failed\n", r.failures.size());
+  for (size_t i = 0; i < r.failures.size() && i < 100; ++i)
+    std::fprintf(stderr, "score_load: %s\n", r.failures[i].c_str());
+  if (r.failures.size() > 100) std::fprintf(stderr, "score_load: ... %zu players failed\n", r.failures.size());
 }
 
 int Play(const Options& o) {
@@ -100,9 +101,9 @@ int Echo(const Options& o) {
   if (port == 0 || connections < 1 || size < 1) return 2;
   EchoResult r = MeasureEcho(port, connections, size, static_cast<int>(Number(o, "--ms", 2000)),
                              static_cast<int>(Number(o, "--deadline-ms", 30000)));
-  std::printf("result connections=%d size=%d ok=%d round_trips_per_s=%.0f rt_p50_ms=%.2f rt_p99_ms=%.2f\n",
-              connections, size, r.ok ? 1 : 0, r.seconds > 0 ? r.roundTrips / r.seconds : 0,
-              Percentile(r.roundTripMs, 0.5), Percentile(r.roundTripMs, 0.99));
+  std::printf("result connections=%d size=%d ok=%d round_trips_per_s=%.0f rt_p50_ms=%.2f rt_p99_ms=%.2f\n", connections,
+              size, r.ok ? 1 : 0, r.seconds > 0 ? r.roundTrips / r.seconds : 0, Percentile(r.roundTripMs, 0.5),
+              Percentile(r.roundTripMs, 0.99));
   if (!r.ok) std::fprintf(stderr, "score_load: echo failed: %s\n", r.fault.empty() ? "too slow" : r.fault.c_str());
   return r.ok ? 0 : 1;
 }

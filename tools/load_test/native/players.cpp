@@ -16,10 +16,29 @@ namespace {
 
 enum class Step { kRouter, kFrontEndConnect, kRegister, kLogin, kUpload, kDone, kFailed };
 
+const char* StepName(Step step) {
+  switch (step) {
+    case Step::kRouter:
+      return "asking the router";
+    case Step::kFrontEndConnect:
+      return "connecting to the front-end";
+    case Step::kRegister:
+      return "registering";
+    case Step::kLogin:
+      return "logging in";
+    case Step::kUpload:
+      return "uploading";
+    default:
+      return "ended";
+  }
+}
+
 // A login refused because the account's previous connection is not yet known to be gone (the
 // registration's own) is tried again this often, after a short pause.
 constexpr int kLoginRetries = 5;
 constexpr double kLoginRetryMs = 50;
+// How long the players wait for the connections of a service they killed to end.
+constexpr double kAfterKillMs = 2000;
 
 struct Player {
   int index = 0;
@@ -39,7 +58,7 @@ class Run {
 
   RunResult Go() {
     RaiseDescriptorLimit();
-    const double deadline = NowMs() + s_.deadlineMs;
+    deadline_ = NowMs() + s_.deadlineMs;
     for (int i = 0; i < s_.players; ++i) {
       players_.emplace_back(new Player);
       players_.back()->index = i;
@@ -48,14 +67,15 @@ class Run {
     std::vector<EventLoop::Event> events(512);
     while (active_ > 0) {
       const double now = NowMs();
-      if (now >= deadline) break;
+      if (now >= deadline_) break;
       RetryDueLogins(now);
-      const int wait = static_cast<int>(std::min(deadline - now, waitingRetries_ > 0 ? kLoginRetryMs : 1000.0)) + 1;
+      const int wait = static_cast<int>(std::min(deadline_ - now, waitingRetries_ > 0 ? kLoginRetryMs : 1000.0)) + 1;
       const int n = loop_.Wait(events.data(), static_cast<int>(events.size()), wait);
       for (int i = 0; i < n; ++i) Handle(*players_[events[i].tag], events[i]);
     }
     for (auto& p : players_)
-      if (p->step != Step::kDone && p->step != Step::kFailed) Fail(*p, "no answer before the deadline");
+      if (p->step != Step::kDone && p->step != Step::kFailed)
+        Fail(*p, std::string("no answer before the deadline, ") + StepName(p->step));
     if (firstUploadMs_ > 0) result_.uploadSeconds = (lastAckMs_ - firstUploadMs_) / 1e3;
     return std::move(result_);
   }
@@ -180,7 +200,7 @@ class Run {
     result_.uploads[p.record].code = code;
     result_.uploadMs.push_back(now - p.sentMs);
     lastAckMs_ = now;
-    if (code == 1 && ++result_.acked == s_.killAfterAcks && s_.killPid > 0) kill(s_.killPid, SIGKILL);
+    if (code == 1 && ++result_.acked == s_.killAfterAcks && s_.killPid > 0) KillService();
     if (code != 1) {
       Fail(p, "upload refused with " + std::to_string(code));
       return false;
@@ -190,6 +210,14 @@ class Run {
       return false;
     }
     return SendUpload(p);
+  }
+
+  // Under Wine a socket of a killed program can stay open while Wine's server still holds one
+  // of the program's pending operations on it: no answer and no close ever come. What is still
+  // in flight a moment after the kill stays in flight.
+  void KillService() {
+    kill(s_.killPid, SIGKILL);
+    deadline_ = std::min(deadline_, NowMs() + kAfterKillMs);
   }
 
   void SendFirstRequest(Player& p) {
@@ -242,7 +270,7 @@ class Run {
   std::vector<std::unique_ptr<Player>> players_;
   RunResult result_;
   int active_ = 0, waitingRetries_ = 0;
-  double firstUploadMs_ = 0, lastAckMs_ = 0;
+  double firstUploadMs_ = 0, lastAckMs_ = 0, deadline_ = 0;
 };
 
 }  // namespace

@@ -50,8 +50,8 @@ std::string UploadRequest(int32_t game, int32_t score, const std::string& accoun
   return Framed(body);
 }
 
-std::string RegisterRequest(uint32_t routerValue, int32_t game, const std::string& account,
-                            const std::string& password, const std::string& email) {
+std::string RegisterRequest(uint32_t routerValue, int32_t game, const std::string& account, const std::string& password,
+                            const std::string& email) {
   std::string body(1, static_cast<char>(kRegister));
   PutU32(body, routerValue);
   PutU32(body, static_cast<uint32_t>(game));

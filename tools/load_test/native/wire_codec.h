@@ -16,8 +16,8 @@ constexpr uint32_t kLongestReply = 4096;
 std::string LoginRequest(uint32_t routerValue, int32_t game, const std::string& account, const std::string& password);
 std::string UploadRequest(int32_t game, int32_t score, const std::string& account);
 // The fixed 141-byte record; texts longer than their field (31, 31 and 63 bytes) are cut.
-std::string RegisterRequest(uint32_t routerValue, int32_t game, const std::string& account,
-                            const std::string& password, const std::string& email);
+std::string RegisterRequest(uint32_t routerValue, int32_t game, const std::string& account, const std::string& password,
+                            const std::string& email);
 
 enum class Framing { kNeedMore, kPacket, kBroken };
 // Takes the first whole packet (prefix included) off the front of `stream`. A prefix below 5
