@@ -33,6 +33,8 @@ class FrontEndSession {
   // The waiting score's reply and those of the requests behind it; nothing while it still waits.
   SessionOutput Resume();
   bool Waiting() const { return waiting_ != nullptr; }
+  // Bytes received and not yet served.
+  size_t Buffered() const { return stream_.size(); }
 
  private:
   struct Deferred;

@@ -3,6 +3,7 @@
 // holds.
 #include <winsock2.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <fstream>
@@ -32,9 +33,41 @@ bool LoadPages(const ServiceOptions& options, ServiceScript& script) {
 }
 
 void WriteReadyFile(const std::string& path, const ScoreService& service) {
+  // Written aside and moved into place: whoever waits for the file never reads half of it.
+  const std::string aside = path + ".part";
+  {
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    out << "router=" << service.RouterPort() << " frontend=" << service.FrontEndPort() << " http=" << service.HttpPort()
+        << "\n";
+  }
+  MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// What the process used at most while it served, for load measurements.
+struct Peaks {
+  DWORD handles = 0;
+  long connections = 0;
+  void Sample(const ScoreService& service) {
+    DWORD now = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &now) && now > handles) handles = now;
+    if (service.OpenConnections() > connections) connections = service.OpenConnections();
+  }
+};
+
+void WriteStats(const std::string& path, ScoreService& service, const Peaks& peaks) {
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  const CommitCounts commits = service.Book().Data() ? service.Book().Data()->Counts() : CommitCounts();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "router=" << service.RouterPort() << " frontend=" << service.FrontEndPort() << " http=" << service.HttpPort()
-      << "\n";
+  out << "peak_working_set_kib=" << memory.PeakWorkingSetSize / 1024 << "\n"
+      << "peak_private_kib=" << memory.PeakPagefileUsage / 1024
+      << "\n"
+      // Wine answers the handle count with 0: there the process's descriptors in /proc tell.
+      << "peak_handles=" << (peaks.handles != 0 ? std::to_string(peaks.handles) : std::string("unknown")) << "\n"
+      << "peak_connections=" << peaks.connections << "\n"
+      << "score_commits=" << commits.commits << "\n"
+      << "scores_committed=" << commits.scores << "\n";
 }
 
 bool ShouldEnd(const ServiceOptions& options, ScoreService& service, DWORD started) {
@@ -82,8 +115,13 @@ int main(int argc, char** argv) {
   if (!options.readyFile.empty()) WriteReadyFile(options.readyFile, service);
   // The service runs on its own thread; this one only watches for the end.
   DWORD started = GetTickCount();
-  while (!ShouldEnd(options, service, started)) Sleep(50);
+  Peaks peaks;
+  while (!ShouldEnd(options, service, started)) {
+    peaks.Sample(service);
+    Sleep(50);
+  }
   service.Stop();
+  if (!options.statsFile.empty()) WriteStats(options.statsFile, service, peaks);
   PrintRecord(service);
   return 0;
 }

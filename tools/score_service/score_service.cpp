@@ -164,6 +164,7 @@ class ScoreService::Server : public KAsyncSessionBase {
   void Take(Link& link, const SessionOutput& out);
   void Write(Link& link);
   void Read(Link& link);
+  bool Held(const Link& link) const;
   void Shut(Link& link);
   void Finish(Link& link);
   void OnWake(Link* link, DWORD generation);
@@ -302,8 +303,15 @@ void ScoreService::Server::Begin(Link& link) {
   Take(link, first);
 }
 
+bool ScoreService::Server::Held(const Link& link) const {
+  const size_t unsent = link.queued.size() + (link.sending.size() - link.sent);
+  return unsent > settings_.mostHeldBytes || (link.frontEnd && link.frontEnd->Buffered() > settings_.mostHeldBytes);
+}
+
+// Under the link's lock. A connection that holds too much is read again once a write or a
+// stored score's reply has made room.
 void ScoreService::Server::Read(Link& link) {
-  if (link.ending) return;
+  if (link.ending || link.reading || Held(link)) return;
   link.reading = host_.Issued(link.KAsyncReadWriteSocketBase::Read()) == 1;
   if (!link.reading) Shut(link);
 }
@@ -366,8 +374,8 @@ int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
   SessionOutput out;
   if (link.frontEnd) out = link.frontEnd->Receive(bytes);
   if (link.http) out = link.http->Receive(bytes);
-  Read(link);
   Take(link, out);
+  Read(link);
   return 0;
 }
 
@@ -381,6 +389,7 @@ int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
   }
   link.sent += result.bytes;
   Write(link);
+  Read(link);
   return 0;
 }
 
@@ -388,6 +397,7 @@ void ScoreService::Server::OnWake(Link* link, DWORD generation) {
   std::lock_guard<std::mutex> hold(link->lock);
   if (!link->serving || link->generation != generation || !link->frontEnd || link->ending) return;
   Take(*link, link->frontEnd->Resume());
+  Read(*link);
 }
 
 void ScoreService::Server::Stop() {

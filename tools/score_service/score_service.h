@@ -25,6 +25,9 @@ struct TransportSettings {
   unsigned threads = 0;      // completion threads; 0: one per processor, at least 2 and at most 16
   unsigned accepts = 32;     // accepts kept posted on each listener
   int backlog = 0x7fffffff;  // SOMAXCONN: the listen queue the system allows at most
+  // A connection is not read while it holds more than this of replies not yet sent or of
+  // requests not yet served (a peer that sends without reading waits on its own send).
+  size_t mostHeldBytes = 64 * 1024;
 };
 
 class ScoreService {

@@ -23,6 +23,7 @@ const char kUsage[] =
     "  --account NAME:PASSWORD[:EMAIL]\n"
     "  --page GAME=FILE       the web server's configuration file for that game\n"
     "  --ready-file FILE      written with the ports once listening\n"
+    "  --stats-file FILE      written at the end: peak memory, handles and connections, commits\n"
     "  --exit-after-uploads N | --lifetime-ms N   end the service (then its record is printed)\n";
 
 namespace {
@@ -136,6 +137,7 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--database") return !(o.store.path = value).empty();
   if (name == "--commit-window-ms") return ToInt(value, 0, 1000, &v) && (o.store.groupWindowMs = int(v), true);
   if (name == "--hash-iterations") return ToInt(value, 1, 10000000, &v) && (o.store.hashIterations = unsigned(v), true);
+  if (name == "--stats-file") return !(o.statsFile = value).empty();
   if (name == "--ready-file") return !(o.readyFile = value).empty();
   if (name == "--exit-after-uploads") return ToInt(value, 0, 1 << 30, &v) && (o.exitAfterUploads = int(v), true);
   if (name == "--lifetime-ms") return ToInt(value, 0, 1 << 30, &v) && (o.lifetimeMs = int(v), true);

@@ -18,6 +18,7 @@ struct ServiceOptions {
   std::vector<AccountOption> accounts;
   std::vector<std::pair<int32_t, std::string>> pageFiles;  // game, file holding its page
   std::string readyFile;                                   // written once every listener is open
+  std::string statsFile;                                   // written at the end: peak memory, handles...
   int exitAfterUploads = 0;                                // 0: no such limit
   int lifetimeMs = 0;                                      // 0: until the process is ended
   StoreSettings store;                                     // its path defaults to kDefaultDatabase

@@ -156,7 +156,15 @@ TEST(CommandLine, OptionsAndErrors) {
                             "--page",
                             "-3=f.ini",
                             "--exit-after-uploads",
-                            "3"},
+                            "3",
+                            "--address",
+                            "127.0.0.2",
+                            "--database",
+                            "scores.db",
+                            "--commit-window-ms",
+                            "5",
+                            "--hash-iterations",
+                            "2000"},
                            &o, &error))
       << error;
   EXPECT_EQ(o.ports.router, 7000);
@@ -170,10 +178,16 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_EQ(o.accounts[0].email, "a@b");
   EXPECT_EQ(o.pageFiles[0].first, -3);
   EXPECT_EQ(o.exitAfterUploads, 3);
+  EXPECT_EQ(o.ports.address, "127.0.0.2");
+  EXPECT_EQ(o.store.path, "scores.db");
+  EXPECT_EQ(o.store.groupWindowMs, 5);
+  EXPECT_EQ(o.store.hashIterations, 2000u);
 
   ServiceOptions none;
   ASSERT_TRUE(ParseOptions({"--no-frontends"}, &none, &error));
   EXPECT_TRUE(none.script.frontEnds.empty());
+  EXPECT_EQ(none.ports.address, "127.0.0.1") << "loopback unless chosen";
+  EXPECT_EQ(none.store.path, kDefaultDatabase);
 
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--router-port", "70000"},
                                                                             {"--router-port"},
@@ -182,6 +196,11 @@ TEST(CommandLine, OptionsAndErrors) {
                                                                             {"--ack", "login=1,x"},
                                                                             {"--frontend-mode", "rude"},
                                                                             {"--frontend", "a-very-long-host-name:1"},
+                                                                            {"--address", "localhost"},
+                                                                            {"--address", "1.2.3"},
+                                                                            {"--address", "256.1.1.1"},
+                                                                            {"--commit-window-ms", "-1"},
+                                                                            {"--hash-iterations", "0"},
                                                                             {"--what"}}) {
     ServiceOptions o2;
     EXPECT_FALSE(ParseOptions(bad, &o2, &error)) << bad[0];

@@ -131,3 +131,31 @@ TEST_F(ServiceOverSockets, RouterAnswersAndClosesAndOnlyTheChosenAddressListens)
   ports.address = "localhost";
   EXPECT_FALSE(nowhere.Start(ports)) << "a dotted address only";
 }
+
+TEST_F(ServiceOverSockets, AConnectionThatHoldsTooMuchIsReadAgainOnceItsRepliesAreOut) {
+  TransportSettings tight;
+  tight.mostHeldBytes = 64;  // a few replies or requests already hold the connection
+  script_.givenAcks.clear();
+  ScoreService service(
+      script_, [](const std::string&) {}, StoreSettings(), tight);
+  ASSERT_TRUE(service.Book().AddAccount("p", "pw"));
+  ASSERT_TRUE(service.Start());
+  SOCKET s = Connect("127.0.0.1", service.FrontEndPort());
+  ASSERT_NE(s, INVALID_SOCKET);
+  clients_.push_back(s);
+  // Refused logins are answered at once, uploads only after their commits: both kinds pile up.
+  std::string requests, expected;
+  for (int i = 0; i < 400; ++i) {
+    requests += LoginPacket({1, 31, "nobody", "pw"});
+    expected += AckReply(kLoginType, 2);
+  }
+  requests += LoginPacket({1, 31, "p", "pw"});
+  expected += AckReply(kLoginType, 1);
+  for (int i = 0; i < 60; ++i) {
+    requests += UploadPacket({31, i, "p"});
+    expected += AckReply(kUploadType, 1);
+  }
+  ASSERT_TRUE(SendAll(s, requests));
+  EXPECT_EQ(Receive(s, expected.size()), expected);
+  EXPECT_EQ(service.Book().Records().size(), 60u);
+}
