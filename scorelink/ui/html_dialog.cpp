@@ -1,5 +1,7 @@
 #include "ui/html_dialog.h"
 
+#include <algorithm>
+
 #include "api/settings.h"
 #include "ui/browser_page_host.h"
 #include "ui/module_handle.h"
@@ -11,8 +13,8 @@ namespace {
 constexpr UINT kSwitchToNativePage = WM_APP + 2;
 }  // namespace
 
-HtmlDialog::HtmlDialog(UINT templateId, UINT pageResourceId)
-    : templateId_(templateId), pageResourceId_(pageResourceId) {}
+HtmlDialog::HtmlDialog(UINT templateId, UINT pageResourceId, SIZE pageSize)
+    : templateId_(templateId), pageResourceId_(pageResourceId), pageSize_(pageSize) {}
 
 HtmlDialog::~HtmlDialog() { DestroyPage(); }
 
@@ -23,6 +25,8 @@ INT_PTR HtmlDialog::DoModal() {
 
 BOOL HtmlDialog::OnInitDialog() {
   native_ = false;
+  // Before the hosts are made: each fills the client area as it finds it.
+  FitToPage();
   auto browser = std::make_unique<BrowserPageHost>(ResourcePageUrl(pageResourceId_), CurrentSettings().pageLoadBoundMs);
   if (browser->Create(window_, this)) {
     page_ = std::move(browser);
@@ -30,6 +34,22 @@ BOOL HtmlDialog::OnInitDialog() {
     ShowNativePage();
   }
   return TRUE;
+}
+
+void HtmlDialog::FitToPage() {
+  RECT frame = {0, 0, pageSize_.cx, pageSize_.cy};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
+  int width = frame.right - frame.left;
+  int height = frame.bottom - frame.top;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  // On a screen smaller than the window the caption stays on it, so the window can be dragged.
+  int x = work.left + std::max(0L, (work.right - work.left - width) / 2);
+  int y = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+  SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool HtmlDialog::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }

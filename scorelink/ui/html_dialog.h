@@ -15,7 +15,8 @@ namespace scorelink {
 
 class HtmlDialog : protected PageEvents {
  public:
-  HtmlDialog(UINT templateId, UINT pageResourceId);
+  // `pageSize`: the page's size in pixels, which the client area takes when the window initialises.
+  HtmlDialog(UINT templateId, UINT pageResourceId, SIZE pageSize);
   virtual ~HtmlDialog();
   HtmlDialog(const HtmlDialog&) = delete;
   HtmlDialog& operator=(const HtmlDialog&) = delete;
@@ -27,7 +28,8 @@ class HtmlDialog : protected PageEvents {
   bool ShowsNativePage() const { return native_; }
 
  protected:
-  // Base initialisation: shows the page. Derived classes call it first.
+  // Base initialisation: sizes the client area to the page, centres the window on its monitor's
+  // work area and shows the page. Derived classes call it first.
   virtual BOOL OnInitDialog();
   // The message map: true when handled, with the message's result in `result`.
   virtual bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
@@ -48,9 +50,11 @@ class HtmlDialog : protected PageEvents {
   INT_PTR Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPageFailed() override;
   void ShowNativePage();
+  void FitToPage();
 
   UINT templateId_;
   UINT pageResourceId_;
+  SIZE pageSize_;
   HWND window_ = nullptr;
   std::unique_ptr<PageHost> page_;
   bool native_ = false;

@@ -15,7 +15,7 @@ namespace {
 constexpr UINT_PTR kCloseTimer = 0;
 }  // namespace
 
-CInfoNew::CInfoNew() : HtmlDialog(IDD_LOGIN_WINDOW, IDR_LOGIN_PAGE) {}
+CInfoNew::CInfoNew() : HtmlDialog(IDD_LOGIN_WINDOW, IDR_LOGIN_PAGE, {LOGIN_PAGE_WIDTH, LOGIN_PAGE_HEIGHT}) {}
 
 BOOL CInfoNew::OnInitDialog() {
   HtmlDialog::OnInitDialog();

@@ -9,6 +9,7 @@
 #include "ui/native_page_layout.h"
 #include "ui/page_pictures.h"
 #include "ui/text_codec.h"
+#include "ui/ui_resources.h"
 
 namespace scorelink {
 namespace {
@@ -28,6 +29,7 @@ constexpr int kButtonRowTop = kBandTop + 12;
 constexpr int kPanelTop = kBandTop + 56;
 constexpr int kBandBottom = kPanelTop + 114;
 const wchar_t kFooter[] = L"LOGIN_1_12.JPG";
+static_assert(kBandBottom + 21 == LOGIN_PAGE_HEIGHT, "the rows fill the page's height");
 
 // The orange of the page's button and panel rows; made once, kept for the process.
 HBRUSH BandBrush() {

@@ -4,6 +4,7 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -319,7 +320,7 @@ TEST_F(LoginWindowTest, ABrowserThatCannotShowThePageGivesWayToTheNativePageAtOn
   EXPECT_LT(shownAfter, 3000u);
 }
 
-TEST_F(LoginWindowTest, TemplateTitleStylesAndCaptionDrag) {
+TEST_F(LoginWindowTest, TitleStylesPageSizedClientCentredAndCaptionDrag) {
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     wchar_t title[64] = {0};
     GetWindowTextW(p.Dialog(), title, 64);
@@ -327,14 +328,23 @@ TEST_F(LoginWindowTest, TemplateTitleStylesAndCaptionDrag) {
     LONG style = GetWindowLongW(p.Dialog(), GWL_STYLE);
     EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), WS_POPUP | WS_CAPTION | WS_SYSMENU);
     EXPECT_EQ(style & WS_THICKFRAME, 0);
-    RECT units = {0, 0, 510, 310}, client;
-    MapDialogRect(p.Dialog(), &units);
+    // The client area is the page's, whatever the dialog font makes of the template's units,
+    // and the page fills it.
+    RECT client, page, frame;
     GetClientRect(p.Dialog(), &client);
-    EXPECT_EQ(client.right, units.right);
-    EXPECT_EQ(client.bottom, units.bottom);
-
-    RECT frame;
+    GetClientRect(p.Page(), &page);
+    EXPECT_EQ(client.right, 770);
+    EXPECT_EQ(client.bottom, 511);
+    EXPECT_EQ(page.right, 770);
+    EXPECT_EQ(page.bottom, 511);
     GetWindowRect(p.Dialog(), &frame);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(p.Dialog(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    EXPECT_LE(std::abs((frame.left - work.left) - (work.right - frame.right)), 1) << "centred across";
+    EXPECT_LE(std::abs((frame.top - work.top) - (work.bottom - frame.bottom)), 1) << "centred down";
+
     LPARAM middle = MAKELPARAM((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
     EXPECT_EQ(SendMessageW(p.Dialog(), WM_NCHITTEST, 0, middle), HTCAPTION) << "the body drags the window";
     int closeX = frame.right - GetSystemMetrics(SM_CXFIXEDFRAME) - GetSystemMetrics(SM_CXSIZE) / 2;
