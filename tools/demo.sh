@@ -3,8 +3,10 @@
 # a folder of its own, and runs one player's session under Wine (loopback only) against the local
 # score service: the web server's file for the game moves the router to its real port, the login
 # window shows, the demo's player types a registered account into it and logs in, the window
-# closes, the game uploads three scores, and the service prints its record. A picture of the login
-# window is saved as demo/login-window.png in the build folder; the service then starts again on
+# closes, the game uploads three scores, and the service prints its record. Before that the player
+# tries a wrong password: the service refuses it and the window says so in a message box. Pictures
+# of the login window and of that box are saved as demo/login-window.png and
+# demo/refused-login.png in the build folder; the service then starts again on
 # the same database for its score page, of which headless Chromium saves demo/score-page.png.
 # Exit code 0 only when every step succeeded.
 set -eu
@@ -27,7 +29,8 @@ cp "$build/bin/score_service.exe" "$build/bin/wirekit.dll" "$build/bin/demo_play
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7999\r\n+URL_ADDR=http://127.0.0.1:7080/adsystem/score_%%d.html\r\n' \
   > "$game/zqGameScore.ini"
 printf '+RouterIP=127.0.0.1\r\n+RouterPort=7000\r\n' > "$demo/score_31.html"
-rm -f "$demo/service.ready" "$demo/page.ready" "$demo/login-window.bmp" "$demo/login-window.png" "$demo/score-page.png"
+rm -f "$demo/service.ready" "$demo/page.ready" "$demo/score-page.png"
+rm -f "$demo/login-window.bmp" "$demo/login-window.png" "$demo/refused-login.bmp" "$demo/refused-login.png"
 
 # The player's own display when there is one; a virtual one otherwise.
 if [ -n "${DISPLAY:-}" ]; then WIRE_OWN_DISPLAY=${WIRE_OWN_DISPLAY:-0}; else WIRE_OWN_DISPLAY=1; fi
@@ -45,7 +48,7 @@ set +e
   [ -f ../service.ready ] || { echo "the score service did not start"; cat ../service.out; exit 1; }
   wine sample_game.exe 31 100 250 -5 > ../game.out 2>&1 &
   game=$!
-  wine ../demo_player.exe "$account" "$password" ../login-window.bmp; player_rc=$?
+  wine ../demo_player.exe "$account" "$password" ../login-window.bmp ../refused-login.bmp; player_rc=$?
   # A player that could not log in leaves the game in its window: end that game.
   [ $player_rc -eq 0 ] || kill $game 2>/dev/null
   wait $game; game_rc=$?
@@ -73,12 +76,16 @@ set -e
 # ImageMagick's own convert, even where another program of that name comes first on PATH.
 im=/usr/bin/convert
 [ -x "$im" ] || im=convert
-if [ -f "$demo/login-window.bmp" ] && "$im" "$demo/login-window.bmp" "$demo/login-window.png"; then
-  echo "--- picture of the login window: $demo/login-window.png"
-else
-  echo "--- no picture of the login window"
-  rc=1
-fi
+for picture in login-window:"the login window" refused-login:"the refused login's message box"; do
+  name=${picture%%:*}
+  what=${picture#*:}
+  if [ -f "$demo/$name.bmp" ] && "$im" "$demo/$name.bmp" "$demo/$name.png"; then
+    echo "--- picture of $what: $demo/$name.png"
+  else
+    echo "--- no picture of $what"
+    rc=1
+  fi
+done
 if [ -s "$demo/score-page.png" ]; then
   echo "--- picture of the score page: $demo/score-page.png"
 else

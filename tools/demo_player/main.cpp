@@ -1,7 +1,9 @@
-// demo_player ACCOUNT PASSWORD [SHOT.bmp]
+// demo_player ACCOUNT PASSWORD [SHOT.bmp [REFUSED-SHOT.bmp]]
 // Waits for the login window of the game running beside it, opens the login form, types the
 // account as a player would, saves a picture of the window, submits, and waits until the window
-// has closed. Exit code 0 only when all of that happened; a warning box counts as a failure.
+// has closed. With REFUSED-SHOT it first submits the account with a wrong password, saves a
+// picture of the message box that the refusal brings up and closes it. Exit code 0 only when
+// all of that happened; a warning box counts as a failure.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr wchar_t kLoginTitle[] = L"==游 戏 登 陆＝＝";
 constexpr wchar_t kWarningCaption[] = L"警告";
+// Caption of the box that tells the player the service refused the login.
+constexpr wchar_t kRefusedCaption[] = L"错误";
 // The game starts Wine, loads the library and reads its configuration before the window shows.
 constexpr DWORD kWindowBoundMs = 30000;
 constexpr DWORD kStepBoundMs = 5000;
@@ -46,6 +50,14 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+bool ShootWindow(HWND window, const char* path) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  // The window's thread has painted once it answers a message sent after the redraw.
+  DWORD_PTR ignored;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, kStepBoundMs, &ignored);
+  return SaveWindowShot(window, path);
+}
+
 class Player {
  public:
   bool FindWindowAndPage() {
@@ -76,12 +88,17 @@ class Player {
     return SendMessageW(field, EM_LINELENGTH, 0, 0) == static_cast<LRESULT>(text.size());
   }
 
-  bool Shoot(const char* path) {
-    RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    // The window's thread has painted once it answers a message sent after the redraw.
-    DWORD_PTR ignored;
-    SendMessageTimeoutW(dialog_, WM_NULL, 0, 0, SMTO_BLOCK, kStepBoundMs, &ignored);
-    return SaveWindowShot(dialog_, path);
+  bool Shoot(const char* path) const { return ShootWindow(dialog_, path); }
+
+  // Waits for the refusal's message box, saves a picture of it and closes it with its button.
+  static bool ShootRefusal(const char* path) {
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = FindWindowW(nullptr, kRefusedCaption)) && IsWindowVisible(box); },
+                   kCloseBoundMs))
+      return false;
+    bool shot = ShootWindow(box, path);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return WaitUntil([&] { return !IsWindow(box); }, kStepBoundMs) && shot;
   }
 
   bool WaitClosed() const {
@@ -113,13 +130,21 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::printf("usage: demo_player ACCOUNT PASSWORD [SHOT.bmp]\n");
+    std::printf("usage: demo_player ACCOUNT PASSWORD [SHOT.bmp [REFUSED-SHOT.bmp]]\n");
     return 2;
   }
   Player player;
   if (!player.FindWindowAndPage()) return Fail("the login window with its page did not show up");
   std::printf("demo player: the login window is up\n");
   if (!player.Click(scorelink::kElementImage1)) return Fail("no login button");
+  if (argc > 4) {
+    if (!player.Type(scorelink::kElementUserName, Widen(argv[1])) ||
+        !player.Type(scorelink::kElementUserPwd, Widen(argv[2]) + L"-wrong") ||
+        !player.Click(scorelink::kElementButtonLogin))
+      return Fail("the login form did not take the wrong password");
+    if (!Player::ShootRefusal(argv[4])) return Fail("no message box for the refused login");
+    std::printf("demo player: a wrong password was refused; saved a picture of the message box\n");
+  }
   if (!player.Type(scorelink::kElementUserName, Widen(argv[1])) ||
       !player.Type(scorelink::kElementUserPwd, Widen(argv[2])))
     return Fail("the login form did not take the account");
