@@ -59,9 +59,18 @@ void Post(std::function<void()> work) {
   if (!queue || !PostMessageW(queue, kRunQueued, 0, reinterpret_cast<LPARAM>(item))) delete item;
 }
 
+// Set while the stand-in itself hands out a reference: an object may go from none to one then.
+int g_handing = 0;
+struct Handing {
+  Handing() { ++g_handing; }
+  ~Handing() { --g_handing; }
+};
+
 // Hands `object` out through `out` with a reference of its own.
 template <typename Interface>
 HRESULT Hand(Interface* object, void** out) {
+  std::lock_guard<std::recursive_mutex> guard(g_lock);
+  Handing handing;
   *out = object;
   object->AddRef();
   return S_OK;
@@ -84,6 +93,7 @@ class Counted {
  protected:
   ULONG Add() {
     Guard guard(g_lock);
+    if (refs_ == 0 && !g_handing) Misuse(std::string(kind_) + "::AddRef after its last Release");
     return static_cast<ULONG>(++refs_);
   }
   ULONG Drop() {
@@ -104,7 +114,7 @@ class Counted {
   // False, recorded, when the host calls an object it holds no reference to.
   bool Alive(const char* method) {
     Guard guard(g_lock);
-    if (refs_ > 0) return true;
+    if (refs_ > 0 || g_handing) return true;
     Misuse(std::string(kind_) + "::" + method + " called after its last Release");
     return false;
   }
@@ -131,6 +141,7 @@ struct Element : public HtmlElementStubs, public HtmlInputElementStubs, public C
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLElement)
       return Hand(static_cast<IHTMLElement*>(this), out);
     if (iid == IID_IHTMLInputElement && tag == L"input") return Hand(static_cast<IHTMLInputElement*>(this), out);
@@ -252,6 +263,7 @@ class Document : public HtmlDocument2Stubs, public Counted {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLDocument || iid == IID_IHTMLDocument2)
       return Hand(static_cast<IHTMLDocument2*>(this), out);
     return E_NOINTERFACE;
@@ -289,6 +301,7 @@ class Collection : public HtmlElementCollectionStubs, public Counted {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLElementCollection)
       return Hand(static_cast<IHTMLElementCollection*>(this), out);
     return E_NOINTERFACE;
@@ -318,6 +331,7 @@ class EventObject : public HtmlEventObjStubs, public Counted {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLEventObj)
       return Hand(static_cast<IHTMLEventObj*>(this), out);
     return E_NOINTERFACE;
@@ -342,6 +356,7 @@ class Window : public HtmlWindow2Stubs, public Counted {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLFramesCollection2 || iid == IID_IHTMLWindow2)
       return Hand(static_cast<IHTMLWindow2*>(this), out);
     return E_NOINTERFACE;
@@ -525,6 +540,7 @@ class ConnectionPoint : public ConnectionPointStubs, public Counted {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IConnectionPoint) return Hand(static_cast<IConnectionPoint*>(this), out);
     return E_NOINTERFACE;
   }
@@ -597,6 +613,7 @@ class Browser : public OleObjectStubs, public WebBrowser2Stubs, public Connectio
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (!Alive("QueryInterface")) return E_UNEXPECTED;
     if (iid == IID_IUnknown || iid == IID_IOleObject) return Hand(static_cast<IOleObject*>(this), out);
     if (iid == IID_IDispatch || iid == IID_IWebBrowser || iid == IID_IWebBrowserApp || iid == IID_IWebBrowser2)
       return Hand(static_cast<IWebBrowser2*>(this), out);
@@ -969,6 +986,8 @@ class ClassObject : public IClassFactory {
       if (g_world.plan.failCreate) return CLASS_E_CLASSNOTAVAILABLE;
     }
     auto* browser = new Browser();
+    Guard guard(g_lock);
+    Handing handing;
     return browser->QueryInterface(iid, out);
   }
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
