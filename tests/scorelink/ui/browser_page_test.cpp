@@ -324,6 +324,26 @@ TEST_F(BrowserPageTest, PlayNowCancelsAndSwitchesTheServiceOff) {
   ExpectLetGo(page.Snapshot());
 }
 
+TEST_F(BrowserPageTest, ASecondShowingOfTheSameWindowShowsThePageAgain) {
+  Registration page;
+  // The first showing closes once its worker has ended; the second starts none and stays open.
+  EXPECT_EQ(Run(page, window_, {}, [&](Player& p) { EXPECT_TRUE(WaitUntil([&] { return !IsWindow(p.dialog); })); }),
+            IDCANCEL);
+  INT_PTR result = Run(page, window_, {}, [&](Player& p) {
+    EXPECT_TRUE(WaitUntil([&] { return page.Snapshot().events.size() == 6; })) << "the second document completes";
+    p.ShowPanel(L"Image1");
+    page.Click(L"ButtonLogin");
+    EXPECT_EQ(p.boxes.TakeWarning(), L"登录帐号不能为空，请您重新输入...");
+    p.Close();
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  Record r = page.Snapshot();
+  EXPECT_EQ(r.navigations.size(), 2u);
+  EXPECT_EQ(r.cookiesGiven.size(), 2u);
+  EXPECT_FALSE(window_.ShowsNativePage());
+  ExpectLetGo(r);
+}
+
 TEST_F(BrowserPageTest, StatusOneWhileTheDocumentLoadsEndsWithOkWithoutReadingIt) {
   Plan plan;
   plan.load = Load::Hold;
