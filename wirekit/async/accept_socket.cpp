@@ -49,9 +49,11 @@ int KAsyncAcceptSocketBase::SetListenAddress(const char* address) {
   return 1;
 }
 
+// By now the host has delivered the completions of the accepts that Close ended (the order the
+// header gives), so nothing in the port points into the accept operation any more. Destroyed
+// out of that order, the operation still waits until the system has finished with its result.
 KAsyncAcceptSocketBase::~KAsyncAcceptSocketBase() {
   KAsyncAcceptSocketBase::Close();
-  // An acceptor that never got a handle still holds its accept operation.
   delete accept_;
   accept_ = nullptr;
   buffer_.Free();
@@ -83,9 +85,9 @@ int KAsyncAcceptSocketBase::Close() {
   }
   accept_ex_ = nullptr;
   get_accept_ex_sockaddrs_ = nullptr;
-  // Its destructor waits while its own accept is pending: the system writes into that result.
-  delete accept_;
-  accept_ = nullptr;
+  // Closing the listening handle ends every accept pending on it. Their completions still come
+  // through the port and point into the accept operation's result or a connection object's, so
+  // the operation stays until the destructor.
   closesocket(socket_);
   socket_ = INVALID_SOCKET;
   return 1;

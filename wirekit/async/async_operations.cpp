@@ -122,8 +122,11 @@ int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor
   return AcceptImpl(client, acceptor, &result_);
 }
 
+// A closed acceptor refuses before the result is touched: the completion of the accept that
+// Close ended may still be on its way to the handler with that result.
 int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImpl* result) {
   if (acceptor == nullptr || result == nullptr) return Refuse();
+  if (acceptor->GetSocket() == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
   ClearRequest(*result);
   result->client_socket = client;
   result->listen_socket = acceptor->GetSocket();
@@ -132,6 +135,7 @@ int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor
 
 int KAsyncAcceptImpl::AcceptImpl(KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImplEx* result) {
   if (acceptor == nullptr || result == nullptr || result->client == nullptr) return Refuse();
+  if (acceptor->GetSocket() == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
   ClearRequest(*result);
   return acceptor->Accept(result->client->GetSocket(), static_cast<OVERLAPPED*>(result));
 }

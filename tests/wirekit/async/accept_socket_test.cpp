@@ -1,10 +1,12 @@
 // Listening sockets through a real completion port on loopback: making and shutting the
 // listening handle, accepts into bare handles (with and without first data) and into one
-// reusable connection object taken through several connections.
+// reusable connection object taken through several connections, and shutting an acceptor down
+// with accepts pending while the host's workers are busy or idle.
 #include <gtest/gtest.h>
 #include <wirekit/accept_socket.h>
 #include <wirekit/read_write_socket.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -296,6 +298,123 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
               const_cast<KAsyncDisconnectResultImpl*>(static_cast<const KAsyncDisconnectResultImpl*>(got.result))
                   ->GetAcceptor());
     EXPECT_EQ(handle, static_cast<SOCKET>(reusable.GetSocket())) << "the same handle serves every round";
+  }
+}
+
+// A packet whose delivery holds its worker until Release, so that a test can make sure every
+// worker of the host is busy while the acceptor shuts.
+class BusyWorkers {
+ public:
+  explicit BusyWorkers(wirekit_host::CompletionHost& host)
+      : host_(host),
+        inside_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+        gate_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~BusyWorkers() {
+    Release();
+    CloseHandle(inside_);
+    CloseHandle(gate_);
+  }
+  // Returns once `workers` workers are inside a held delivery.
+  bool Occupy(int workers) {
+    ResetEvent(gate_);
+    entered_ = 0;
+    wanted_ = workers;
+    held_.clear();
+    for (int i = 0; i < workers; ++i) {
+      held_.emplace_back(new Held(*this));
+      host_.Expect(1);
+      if (!PostQueuedCompletionStatus(host_.Port(), 0, 0, held_.back().get())) return false;
+    }
+    return WaitForSingleObject(inside_, 3000) == WAIT_OBJECT_0;
+  }
+  void Release() { SetEvent(gate_); }
+
+ private:
+  class Held : public KAsyncResultImpl {
+   public:
+    explicit Held(BusyWorkers& owner) : owner_(owner) {}
+    void Complete(DWORD, const void*, int, DWORD) override {
+      if (++owner_.entered_ == owner_.wanted_) SetEvent(owner_.inside_);
+      WaitForSingleObject(owner_.gate_, 5000);
+    }
+
+   private:
+    BusyWorkers& owner_;
+  };
+
+  wirekit_host::CompletionHost& host_;
+  HANDLE inside_;
+  HANDLE gate_;
+  std::atomic<int> entered_{0};
+  int wanted_ = 0;
+  std::vector<std::unique_ptr<Held>> held_;
+};
+
+// The shutdown order that accept_socket.h gives: Close with accepts pending, the host delivers
+// every completion through FromOverlapped and Complete, then the acceptor (and the connection
+// objects) go. Each cancelled accept reaches its handler once, failed with 995, on live memory.
+TEST_F(AcceptSocketTest, CloseWithAcceptsPendingLeavesEveryCompletionDeliverableUntilDestruction) {
+  struct Case {
+    const char* name;
+    bool reusable;
+    bool busy;
+  } cases[] = {{"bare, busy workers", false, true},
+               {"bare, idle workers", false, false},
+               {"reusable, busy workers", true, true},
+               {"reusable, idle workers", true, false}};
+  const int kWorkers = 4;
+  const int kRounds = 25;
+  const int kReusables = 3;
+  host_.Start(kWorkers - 2);  // the fixture's host already runs two
+  BusyWorkers busy(host_);
+  size_t seen = session_.Deliveries().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(round);
+      std::unique_ptr<KAsyncAcceptSocketBase> acceptor;
+      std::vector<std::unique_ptr<KAsyncReadWriteSocketBaseEx>> clients;
+      int pending = 0;
+      if (c.reusable) {
+        auto* reusing = new KAsyncAcceptSocketBaseEx(&session_);
+        acceptor.reset(reusing);
+        ASSERT_EQ(1, acceptor->Create(0, &session_));
+        for (int i = 0; i < kReusables; ++i) {
+          clients.emplace_back(new KAsyncReadWriteSocketBaseEx(&session_));
+          clients.back()->SetSocket(session_.CreateSocket(AF_INET, SOCK_STREAM));
+          ASSERT_EQ(1, host_.Issued(reusing->Accept(clients.back().get())));
+          ++pending;
+        }
+      } else {
+        acceptor.reset(new KAsyncAcceptSocketBase(&session_));
+        ASSERT_EQ(1, acceptor->Create(0, &session_));
+        ASSERT_EQ(1, host_.Issued(acceptor->Accept(&session_)));
+        ++pending;
+      }
+      if (c.busy) ASSERT_TRUE(busy.Occupy(kWorkers));
+      EXPECT_EQ(1, acceptor->Close());
+      EXPECT_EQ(0, acceptor->Accept(&session_)) << "a closed acceptor posts nothing";
+      busy.Release();
+      ASSERT_TRUE(host_.Drain(3000)) << host_.Outstanding() << " completions never arrived";
+
+      const std::vector<Delivery> all = session_.Deliveries();
+      ASSERT_EQ(seen + static_cast<size_t>(pending), all.size());
+      for (size_t i = seen; i < all.size(); ++i) {
+        EXPECT_EQ(c.reusable ? Handler::AcceptEx : Handler::Accept, all[i].handler);
+        EXPECT_EQ(0, all[i].ok);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_OPERATION_ABORTED), all[i].error);
+        EXPECT_EQ(static_cast<const void*>(acceptor.get()), all[i].key);
+        if (!c.reusable) {
+          // The handle made for the accept is the handler's to close, as after any failed accept.
+          auto* result = const_cast<KAsyncAcceptResultImpl*>(static_cast<const KAsyncAcceptResultImpl*>(all[i].result));
+          EXPECT_TRUE(IsOpenSocket(result->ClientSocket()));
+          closesocket(result->ClientSocket());
+        }
+      }
+      seen = all.size();
+      acceptor.reset();
+      clients.clear();
+    }
   }
 }
 

@@ -11,10 +11,20 @@
 // Accepts return 1 when the request is pending (a completion follows) and 0 when it was refused
 // or failed at once (none follows; reason in WSAGetLastError), also after Close.
 //
-// Shutting down: Close() the acceptor, let the host's threads deliver the completions of the
-// accepts that were pending (they finish with an error once the listening handle is closed),
-// and only then destroy it. The accept operation's destructor waits for a pending request to
-// finish, but the completion packet it leaves in the port still points into the operation.
+// Shutting down with accepts pending is safe in this order, and only in this one:
+//   1. Close(). It closes the listening handle, which ends every accept pending on it, and
+//      returns at once. Their completions come through the port afterwards, failed with error
+//      995 (ERROR_OPERATION_ABORTED): one for every accept call that returned 1 and has not
+//      completed yet. For an accept into a bare handle, ClientSocket() is still the handle made
+//      for it; the handler closes it, as after any failed accept. Accepts refuse after Close.
+//   2. Let the host's threads deliver every one of those completions. A host that counts the
+//      accepts it posted (and delivers each completion once) needs no result address for this.
+//   3. Destroy the acceptor, and then the connection objects whose accepts were pending.
+// Until step 3 the memory that those completions point into stays alive: the acceptor's accept
+// operation with its result and its accept buffer, and the connection objects' accept results.
+// An acceptor destroyed before step 2 is over hands the host freed memory; its destructor only
+// waits (at most KAsyncAcceptImpl::PendingWaitMilliseconds()) until the system has finished
+// writing into the own result.
 //
 // Where Create listens: every interface on the given port, with a listen queue of 200, unless
 // SetListenAddress and SetBacklog chose otherwise before Create. A server that may see a crowd
