@@ -383,13 +383,18 @@ int KAsyncReadWriteSocketBase::ContinueToTransmit(KAsyncTransmitFileResultImpl& 
       return 1;
     }
     DWORD file_sent = 0;
-    if (rest->Consume(sent, &file_sent) == KTransmitBuffers::kCutInTail) {
+    const bool in_tail = rest->Consume(sent, &file_sent) == KTransmitBuffers::kCutInTail;
+    bytes_to_send_ = LessOrZero(bytes_to_send_, sent);
+    // Once the cut falls inside the tail, the result carries no file part any more: its offset
+    // and total go to 0, and the socket's bytes to send alone say what is left. Before that,
+    // both move on by what went out.
+    if (in_tail) {
       result.Offset = 0;
+      result.total_length = 0;
     } else {
       result.Offset += file_sent;
+      result.total_length = LessOrZero(result.total_length, sent);
     }
-    bytes_to_send_ = LessOrZero(bytes_to_send_, sent);
-    result.total_length = LessOrZero(result.total_length, sent);
     // A length of 0 tells TransmitFile to send the whole file: once the file part is through,
     // only the buffers may go.
     void* file = rest->LengthToSend() != 0 ? result.file : nullptr;

@@ -156,12 +156,12 @@ TEST_F(TransmitTest, WholeTransmissionArrivesByteExactAndIsBookedOnce) {
 TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
   struct Case {
     DWORD sent;
-    DWORD head_after, offset_after, length_after, tail_after;
+    DWORD head_after, offset_after, length_after, tail_after, total_after;
   } cases[] = {
-      {60, 40, kOffset, kSlice, kTail},       // inside the head
-      {600, 0, kOffset + 500, 500, kTail},    // inside the file part
-      {1100, 0, kOffset + kSlice, 0, kTail},  // file part through, tail untouched
-      {1120, 0, 0, 0, 30},                    // inside the tail
+      {60, 40, kOffset, kSlice, kTail, 1090},     // inside the head
+      {600, 0, kOffset + 500, 500, kTail, 550},   // inside the file part
+      {1100, 0, kOffset + kSlice, 0, kTail, 50},  // file part through, tail untouched
+      {1120, 0, 0, 0, 30, 0},                     // inside the tail: the total goes to 0
   };
   OpenSocket* socket = nullptr;
   SOCKET peer = ConnectTransmitting(socket);
@@ -178,7 +178,7 @@ TEST_F(TransmitTest, CutShortTransmissionSendsExactlyTheRest) {
     EXPECT_EQ(traces, application_.Traces().Lines().size()) << "a cut-short completion books nothing";
     const DWORD rest = static_cast<DWORD>(whole.size()) - c.sent;
     EXPECT_EQ(rest, socket->GetBytesToSend());
-    EXPECT_EQ(rest, result->total_length);
+    EXPECT_EQ(c.total_after, result->total_length);
     const KTransmitBuffers& left = *result->buffers;
     EXPECT_EQ(c.head_after, left.GetHeadLength());
     EXPECT_EQ(c.offset_after, result->Offset);
@@ -205,10 +205,10 @@ TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
   const DWORD file_part = kFileSize - kOffset;
   struct Case {
     DWORD sent;
-    DWORD offset_after, length_after, tail_after;
+    DWORD offset_after, length_after, tail_after, total_after;
   } cases[] = {
-      {600, kOffset + 500, file_part - 500, kTail},  // inside the file part
-      {kHead + file_part + 20, 0, 0, kTail - 20},    // inside the tail
+      {600, kOffset + 500, file_part - 500, kTail, kHead + file_part + kTail - 600},  // inside the file part
+      {kHead + file_part + 20, 0, 0, kTail - 20, 0},                                  // inside the tail
   };
   OpenSocket* socket = nullptr;
   SOCKET peer = ConnectTransmitting(socket);
@@ -230,6 +230,7 @@ TEST_F(TransmitTest, CutShortRestOfFileTransmissionSendsExactlyTheRest) {
     EXPECT_EQ(c.offset_after, result->Offset);
     EXPECT_EQ(c.length_after, result->buffers->LengthToSend());
     EXPECT_EQ(c.tail_after, result->buffers->GetTailLength());
+    EXPECT_EQ(c.total_after, result->total_length);
 
     EXPECT_EQ(rest, Completed(Handler::Transmit)->bytes);
     KTransmitBuffers marker;

@@ -85,8 +85,9 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   int Transmit(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset);
   // After the transmission's completion: 1 when it went out whole (OnTransmitting booked it),
   // otherwise the result and its buffers are moved on to what is still to go and that is
-  // issued again, with the file left out once its part is through. 0 for a result without
-  // transmit buffers.
+  // issued again, with the file left out once its part is through. The result's total length
+  // then counts what is still to go, or is 0 once the cut fell inside the tail. 0 for a result
+  // without transmit buffers.
   int ContinueToTransmit(KAsyncTransmitFileResultImpl& result);
   // Books a finished transmission. Returns 0.
   DWORD OnTransmitting(DWORD dwBytesTransferred);
