@@ -20,6 +20,8 @@ class EchoServer {
 };
 
 EchoServer* NewWirekitEcho();
+// Connections accepted into a pool of reusable objects; zeroReceive sets their receive buffer to 0.
+EchoServer* NewWirekitReuseEcho(bool zeroReceive);
 EchoServer* NewRawEcho();
 EchoServer* NewAsioEcho();
 

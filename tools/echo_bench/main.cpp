@@ -1,9 +1,11 @@
 // echo_bench [milliseconds per measurement, default 1000] [server threads, default 2]
-// Echo round trips per second of three completion-port servers in one process, driven by the
-// same load client: wirekit's layer, a hand-written IOCP server and asio. 1, 10 and 100
-// connections ping-pong 16 B, 1 KiB and 16 KiB messages; each figure is the median of three
-// measurements, taken in turns (the servers' order rotates every turn) so that a change in
-// machine load hits all three alike. Run it on loopback only, under the project's Wine session.
+// Echo round trips per second of completion-port servers in one process, driven by the same
+// load client: wirekit's layer (accepting into new objects, and into reusable objects with the
+// accepted connection's receive buffer as the system gives it and set to 0), a hand-written
+// IOCP server and asio. 1, 10 and 100 connections ping-pong 16 B, 1 KiB, 4 KiB and 16 KiB
+// messages; each figure is the median of three measurements, taken in turns (the servers' order
+// rotates every turn) so that a change in machine load hits all of them alike. Run it on
+// loopback only, under the project's Wine session.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -21,9 +23,11 @@ using namespace echo_bench;
 namespace {
 
 const unsigned kConnections[] = {1, 10, 100};
-const unsigned kSizes[] = {16, 1024, 16384};
+const unsigned kSizes[] = {16, 1024, 4096, 16384};
 const int kTurns = 3;
-enum { kWirekit, kAsio, kRaw, kServers };
+// The wirekit servers come first: each gets a ratio against asio and the raw server.
+enum { kWirekit, kWirekitReuse, kWirekitReuseZero, kWirekitServers, kAsio = kWirekitServers, kRaw, kServers };
+const char* const kColumns[kServers] = {"wirekit", "reuse", "reuse, rcvbuf 0", "asio", "raw IOCP"};
 
 struct Cell {
   unsigned connections, size;
@@ -35,7 +39,9 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-const char* SizeText(unsigned size) { return size == 16 ? "16 B" : size == 1024 ? "1 KiB" : "16 KiB"; }
+const char* SizeText(unsigned size) {
+  return size == 16 ? "16 B" : size == 1024 ? "1 KiB" : size == 4096 ? "4 KiB" : "16 KiB";
+}
 
 // Connections of the last measurement must be gone before the next one starts.
 bool Settle(const EchoServer& server) {
@@ -51,9 +57,10 @@ int main(int argc, char** argv) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
 
-  std::unique_ptr<EchoServer> servers[kServers] = {std::unique_ptr<EchoServer>(NewWirekitEcho()),
-                                                   std::unique_ptr<EchoServer>(NewAsioEcho()),
-                                                   std::unique_ptr<EchoServer>(NewRawEcho())};
+  std::unique_ptr<EchoServer> servers[kServers] = {
+      std::unique_ptr<EchoServer>(NewWirekitEcho()), std::unique_ptr<EchoServer>(NewWirekitReuseEcho(false)),
+      std::unique_ptr<EchoServer>(NewWirekitReuseEcho(true)), std::unique_ptr<EchoServer>(NewAsioEcho()),
+      std::unique_ptr<EchoServer>(NewRawEcho())};
   for (auto& server : servers) {
     if (!server->Start(threads)) {
       std::fprintf(stderr, "echo_bench: %s server did not start\n", server->Name());
@@ -83,17 +90,32 @@ int main(int argc, char** argv) {
   for (auto& server : servers) server->Stop();
 
   std::printf("round trips per second, median of %d x %u ms, %u server threads\n\n", kTurns, milliseconds, threads);
-  std::printf("| connections | message | wirekit | asio | raw IOCP | wirekit/asio | wirekit/raw |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-  double lowest_asio = 1e9, lowest_raw = 1e9;
+  std::printf("| connections | message |");
+  for (const char* column : kColumns) std::printf(" %s |", column);
+  for (int w = 0; w < kWirekitServers; ++w) std::printf(" %s/asio |", kColumns[w]);
+  std::printf("\n|---:|---:|");
+  for (int c = 0; c < kServers + kWirekitServers; ++c) std::printf("---:|");
+  std::printf("\n");
+  double lowest_asio[kWirekitServers], lowest_raw[kWirekitServers];
+  std::fill(lowest_asio, lowest_asio + kWirekitServers, 1e9);
+  std::fill(lowest_raw, lowest_raw + kWirekitServers, 1e9);
   for (const Cell& cell : cells) {
-    const double w = Median(cell.rates[kWirekit]), a = Median(cell.rates[kAsio]), r = Median(cell.rates[kRaw]);
-    lowest_asio = std::min(lowest_asio, w / a);
-    lowest_raw = std::min(lowest_raw, w / r);
-    std::printf("| %u | %s | %.0f | %.0f | %.0f | %.2f | %.2f |\n", cell.connections, SizeText(cell.size), w, a, r,
-                w / a, w / r);
+    double rate[kServers];
+    for (int s = 0; s < kServers; ++s) rate[s] = Median(cell.rates[s]);
+    std::printf("| %u | %s |", cell.connections, SizeText(cell.size));
+    for (int s = 0; s < kServers; ++s) std::printf(" %.0f |", rate[s]);
+    for (int w = 0; w < kWirekitServers; ++w) {
+      lowest_asio[w] = std::min(lowest_asio[w], rate[w] / rate[kAsio]);
+      lowest_raw[w] = std::min(lowest_raw[w], rate[w] / rate[kRaw]);
+      std::printf(" %.2f |", rate[w] / rate[kAsio]);
+    }
+    std::printf("\n");
   }
-  std::printf("\nlowest ratio: wirekit/asio %.2f, wirekit/raw %.2f\n", lowest_asio, lowest_raw);
+  std::printf("\nlowest ratio:");
+  for (int w = 0; w < kWirekitServers; ++w)
+    std::printf("%s %s/asio %.2f, %s/raw %.2f", w == 0 ? "" : ";", kColumns[w], lowest_asio[w], kColumns[w],
+                lowest_raw[w]);
+  std::printf("\n");
   WSACleanup();
   return failures == 0 ? 0 : 2;
 }

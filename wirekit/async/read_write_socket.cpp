@@ -459,8 +459,9 @@ int KAsyncReadWriteSocketBaseEx::OnBeforeConnect(KAsyncAcceptSocketBase* accepto
   }
 }
 
-// The accepted handle takes over the listening socket's properties; the send and receive
-// buffers go to 0 so that overlapped requests use the caller's buffers directly.
+// The accepted handle takes over the listening socket's properties; the send buffer goes to 0
+// so that overlapped sends use the caller's buffers directly. The receive buffer goes to 0 only
+// when asked for (the header says why).
 bool KAsyncReadWriteSocketBaseEx::PrepareAcceptedHandle(SOCKET listener) {
   DWORD seconds = 0;
   int length = sizeof(seconds);
@@ -472,6 +473,7 @@ bool KAsyncReadWriteSocketBaseEx::PrepareAcceptedHandle(SOCKET listener) {
   const int zero = 0;
   if (setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&zero), sizeof(zero)) == SOCKET_ERROR)
     return false;
+  if ((options_ & kOptionZeroReceiveBuffer) == 0) return true;
   return setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&zero), sizeof(zero)) != SOCKET_ERROR;
 }
 

@@ -301,6 +301,53 @@ TEST_F(AcceptSocketTest, ReusableConnectionIsAcceptedServedAndDisconnectedRoundA
   }
 }
 
+int BufferSize(SOCKET socket, int option) {
+  int size = -1;
+  int length = sizeof(size);
+  getsockopt(socket, SOL_SOCKET, option, reinterpret_cast<char*>(&size), &length);
+  return size;
+}
+
+// An accepted connection sends straight from the caller's buffer (send buffer 0) and keeps the
+// system's receive buffer unless its options ask for 0: a minimal receive buffer makes every
+// larger message wait out delayed acknowledgements.
+TEST_F(AcceptSocketTest, OnBeforeConnectZeroesTheReceiveBufferOnlyWhenTheOptionAsks) {
+  SOCKET reference = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const int zero = 0;
+  setsockopt(reference, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&zero), sizeof(zero));
+  setsockopt(reference, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&zero), sizeof(zero));
+  const int zeroed_send = BufferSize(reference, SO_SNDBUF);
+  const int zeroed_receive = BufferSize(reference, SO_RCVBUF);
+  closesocket(reference);
+
+  KAsyncAcceptSocketBaseEx& acceptor = NewAcceptor<KAsyncAcceptSocketBaseEx>();
+  ASSERT_EQ(1, acceptor.Create(0, &session_));
+  const unsigned short port = LocalPort(acceptor.GetSocket());
+  const DWORD base = Socket::kOptionRead | Socket::kOptionWrite;
+  struct Case {
+    DWORD options;
+    bool zero_receive;
+  } cases[] = {{base, false}, {base | Socket::kOptionTransmit, false}, {base | Socket::kOptionZeroReceiveBuffer, true}};
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    reusables_.emplace_back(
+        new KAsyncReadWriteSocketBaseEx(&session_, Socket::kDefaultBufferSize, Socket::kDefaultBufferSize, c.options));
+    KAsyncReadWriteSocketBaseEx& reusable = *reusables_.back();
+    reusable.SetSocket(session_.CreateSocket(AF_INET, SOCK_STREAM));
+    ASSERT_EQ(1, host_.Issued(acceptor.Accept(&reusable)));
+    Client(port);
+    ASSERT_EQ(Handler::AcceptEx, Next(seen).handler);
+    ASSERT_EQ(1, reusable.OnBeforeConnect(&acceptor, &session_));
+    EXPECT_EQ(zeroed_send, BufferSize(reusable.GetSocket(), SO_SNDBUF));
+    if (c.zero_receive) {
+      EXPECT_EQ(zeroed_receive, BufferSize(reusable.GetSocket(), SO_RCVBUF));
+    } else {
+      EXPECT_GT(BufferSize(reusable.GetSocket(), SO_RCVBUF), zeroed_receive);
+    }
+  }
+}
+
 // A packet whose delivery holds its worker until Release, so that a test can make sure every
 // worker of the host is busy while the acceptor shuts.
 class BusyWorkers {

@@ -16,8 +16,9 @@
 // steps (OnReading, OnWriting, Close) of one socket at once. No request of the socket may still
 // be outstanding when it is destroyed.
 //
-// Options word: 0x1 read operation, 0x2 write operation and send list, 0x1000 transmit operation
-// and the TransmitFile entry point. Style bit 0x1000 makes Create associate only.
+// Options word: 0x1 read operation, 0x2 write operation and send list, 0x4 zero receive buffer
+// of an accepted connection (below), 0x1000 transmit operation and the TransmitFile entry point.
+// Style bit 0x1000 makes Create associate only.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
 // destructor, OnBeforeConnect, Disconnect.
 #ifndef WIREKIT_READ_WRITE_SOCKET_H
@@ -36,6 +37,7 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   enum : DWORD {
     kOptionRead = 0x1,
     kOptionWrite = 0x2,
+    kOptionZeroReceiveBuffer = 0x4,
     kOptionTransmit = 0x1000,
     kStyleAssociateOnly = 0x1000,
     kDefaultBufferSize = 8096,
@@ -175,6 +177,12 @@ class WIREKIT_API KAsyncReadWriteSocketBaseEx : public KAsyncReadWriteSocketBase
 
   // Finishes a connection that the acceptor's AcceptEx placed into this handle and associates
   // it with session's port (not when session is null). 0 at the first failing step.
+  //
+  // The send buffer goes to 0, so that overlapped sends go out straight from the caller's
+  // buffer. The receive buffer keeps the system's size unless option 0x4 asks for 0 as well:
+  // on some stacks a 0 reaches the kernel socket, which then keeps its minimum receive buffer
+  // (about 2 KiB), and every message larger than that waits out the peer's delayed
+  // acknowledgement (about 200 ms a round trip from 4 KiB on).
   virtual int OnBeforeConnect(KAsyncAcceptSocketBase* acceptor, KAsyncSessionBase* session);
   // Disconnects keeping the handle reusable; the completion's GetAcceptor() gives acceptor.
   virtual int Disconnect(KAsyncAcceptSocketBase* acceptor);
