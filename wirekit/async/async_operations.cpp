@@ -3,6 +3,7 @@
 #include "wirekit/async_operations.h"
 
 #include "async/winsock_steps.h"
+#include "detail/settings.h"
 #include "wirekit/accept_socket.h"
 #include "wirekit/read_write_socket.h"
 
@@ -10,10 +11,6 @@ using wirekit::detail::ClearRequest;
 using wirekit::detail::Refuse;
 
 namespace {
-
-// Long enough for the system to finish a cancelled accept, short enough that an acceptor that
-// is shut down with a request the system never finishes does not hang its owner.
-DWORD pending_wait_ms = 2000;
 
 // TransmitFile reads a length of 0 as "the rest of the file". The request carries that rest as
 // a count instead, so that a cut-short completion can tell file bytes from tail bytes and a
@@ -91,19 +88,14 @@ KAsyncAcceptImpl::~KAsyncAcceptImpl() {
   if (result_.listen_socket != INVALID_SOCKET) {
     CancelIoEx(reinterpret_cast<HANDLE>(result_.listen_socket), &result_);
   }
+  // Long enough for the system to finish a cancelled accept, short enough that an acceptor that
+  // is shut down with a request the system never finishes does not hang its owner.
+  const DWORD bound = wirekit::detail::CurrentSettings().acceptPendingWaitMs;
   const DWORD started = GetTickCount();
-  while (IsPending() && GetTickCount() - started < pending_wait_ms) {
+  while (IsPending() && GetTickCount() - started < bound) {
     AbortClient();
     Sleep(1);
   }
-}
-
-DWORD KAsyncAcceptImpl::PendingWaitMilliseconds() { return pending_wait_ms; }
-
-DWORD KAsyncAcceptImpl::SetPendingWaitMilliseconds(DWORD milliseconds) {
-  const DWORD old = pending_wait_ms;
-  pending_wait_ms = milliseconds;
-  return old;
 }
 
 bool KAsyncAcceptImpl::IsPending() const {

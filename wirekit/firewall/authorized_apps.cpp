@@ -6,10 +6,10 @@
 #include "firewall/bstr_text.h"
 #include "firewall/com_call.h"
 
-using wirekit::firewall::BstrText;
-using wirekit::firewall::ComRef;
-using wirekit::firewall::NoThrow;
-using wirekit::firewall::Obtained;
+using wirekit::detail::BstrText;
+using wirekit::detail::ComRef;
+using wirekit::detail::NoThrow;
+using wirekit::detail::Obtained;
 
 namespace {
 
@@ -38,7 +38,7 @@ int KXPFireWallImpl::IsAppEnabled(const char* path) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path] {
     ComRef<INetFwAuthorizedApplication> app;
-    if (!FindApp(m_pProfile, path, app)) return 0;
+    if (!FindApp(profile_, path, app)) return 0;
     VARIANT_BOOL enabled = VARIANT_FALSE;
     if (FAILED(app->get_Enabled(&enabled))) return 0;
     return enabled != VARIANT_FALSE ? 1 : 0;
@@ -49,7 +49,7 @@ int KXPFireWallImpl::SetAppEnabled(const char* path, int enabled) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path, enabled] {
     ComRef<INetFwAuthorizedApplication> app;
-    if (!FindApp(m_pProfile, path, app)) return 0;
+    if (!FindApp(profile_, path, app)) return 0;
     return SUCCEEDED(app->put_Enabled(enabled ? VARIANT_TRUE : VARIANT_FALSE)) ? 1 : 0;
   });
 }
@@ -60,7 +60,7 @@ int KXPFireWallImpl::AddAuthorizedApp(const char* path, const char* name) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path, name] {
     ComRef<INetFwAuthorizedApplications> apps;
-    if (!GetList(m_pProfile, apps)) return 0;
+    if (!GetList(profile_, apps)) return 0;
     BstrText widePath(path);
     BstrText wideName(name);
     if (!widePath || !wideName) return 0;
@@ -78,7 +78,7 @@ int KXPFireWallImpl::RemoveApp(const char* path) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, path] {
     ComRef<INetFwAuthorizedApplications> apps;
-    if (!GetList(m_pProfile, apps)) return 0;
+    if (!GetList(profile_, apps)) return 0;
     BstrText widePath(path);
     if (!widePath) return 0;
     return SUCCEEDED(apps->Remove(widePath.Get())) ? 1 : 0;

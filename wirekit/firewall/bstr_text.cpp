@@ -1,7 +1,7 @@
 #include "firewall/bstr_text.h"
 
 namespace wirekit {
-namespace firewall {
+namespace detail {
 
 BstrText::BstrText(const char* ansi) {
   if (!ansi) return;
@@ -19,5 +19,5 @@ void BstrText::Free() {
   text_ = nullptr;
 }
 
-}  // namespace firewall
+}  // namespace detail
 }  // namespace wirekit

@@ -5,7 +5,7 @@
 #include <oleauto.h>
 
 namespace wirekit {
-namespace firewall {
+namespace detail {
 
 class BstrText {
  public:
@@ -23,5 +23,5 @@ class BstrText {
   BSTR text_ = nullptr;
 };
 
-}  // namespace firewall
+}  // namespace detail
 }  // namespace wirekit

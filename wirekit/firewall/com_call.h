@@ -4,7 +4,7 @@
 #include <windows.h>
 
 namespace wirekit {
-namespace firewall {
+namespace detail {
 
 // One owned reference to an interface, released when the holder goes, so that every early
 // return and every unwinding path gives back what was obtained.
@@ -65,5 +65,5 @@ int NoThrow(F step) {
   }
 }
 
-}  // namespace firewall
+}  // namespace detail
 }  // namespace wirekit

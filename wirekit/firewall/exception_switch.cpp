@@ -6,13 +6,13 @@
 
 #include "firewall/com_call.h"
 
-using wirekit::firewall::NoThrow;
+using wirekit::detail::NoThrow;
 
 int KXPFireWallImpl::AreExceptionAllowed() {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this] {
     VARIANT_BOOL notAllowed = VARIANT_TRUE;
-    if (FAILED(m_pProfile->get_ExceptionsNotAllowed(&notAllowed))) return 0;
+    if (FAILED(profile_->get_ExceptionsNotAllowed(&notAllowed))) return 0;
     return notAllowed == VARIANT_FALSE ? 1 : 0;
   });
 }
@@ -21,6 +21,6 @@ int KXPFireWallImpl::SetExceptionAllowed(int allowed) {
   if (!IsFirewallPresent()) return 0;
   return NoThrow([this, allowed] {
     VARIANT_BOOL notAllowed = allowed ? VARIANT_FALSE : VARIANT_TRUE;
-    return SUCCEEDED(m_pProfile->put_ExceptionsNotAllowed(notAllowed)) ? 1 : 0;
+    return SUCCEEDED(profile_->put_ExceptionsNotAllowed(notAllowed)) ? 1 : 0;
   });
 }

@@ -7,9 +7,9 @@
 
 #include "firewall/com_call.h"
 
-using wirekit::firewall::ComRef;
-using wirekit::firewall::NoThrow;
-using wirekit::firewall::Obtained;
+using wirekit::detail::ComRef;
+using wirekit::detail::NoThrow;
+using wirekit::detail::Obtained;
 
 KXPFireWallImpl* KXPFireWallImpl::m_pMainInstance = nullptr;
 
@@ -25,12 +25,12 @@ void EnterThreadApartment() {
 
 }  // namespace
 
-KXPFireWallImpl::KXPFireWallImpl() : m_pProfile(nullptr) { EnterThreadApartment(); }
+KXPFireWallImpl::KXPFireWallImpl() : profile_(nullptr) { EnterThreadApartment(); }
 
 KXPFireWallImpl::~KXPFireWallImpl() {
   {
-    ComRef<INetFwProfile> profile(m_pProfile);
-    m_pProfile = nullptr;
+    ComRef<INetFwProfile> profile(profile_);
+    profile_ = nullptr;
   }
   CoUninitialize();
 }
@@ -59,10 +59,10 @@ int KXPFireWallImpl::Init() {
     ComRef<INetFwProfile> profile;
     if (!Obtained(policy->get_CurrentProfile(profile.Out()), profile)) return 0;
 
-    ComRef<INetFwProfile> previous(m_pProfile);
-    m_pProfile = profile.Detach();
+    ComRef<INetFwProfile> previous(profile_);
+    profile_ = profile.Detach();
     return 1;
   });
 }
 
-int KXPFireWallImpl::IsFirewallPresent() const { return m_pProfile != nullptr ? 1 : 0; }
+int KXPFireWallImpl::IsFirewallPresent() const { return profile_ != nullptr ? 1 : 0; }

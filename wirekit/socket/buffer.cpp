@@ -11,12 +11,12 @@ KBufferImpl::KBufferImpl(unsigned long size) : length_(0), data_(nullptr) { Allo
 KBufferImpl::~KBufferImpl() { Release(); }
 
 void KBufferImpl::Allocate(unsigned long size) {
-  data_ = wirekit_detail::AllocatePages(size);
+  data_ = wirekit::detail::AllocatePages(size);
   length_ = data_ ? size : 0;
 }
 
 void KBufferImpl::Release() {
-  wirekit_detail::ReleasePages(data_);
+  wirekit::detail::ReleasePages(data_);
   data_ = nullptr;
   length_ = 0;
 }
@@ -37,7 +37,7 @@ unsigned long KBufferImpl::ResizeEx(unsigned long size, bool keep) {
     // The new block comes first so that the old bytes can be moved into it.
     Allocate(size);
     if (data_ && old_block) std::memcpy(data_, old_block, old_length);
-    wirekit_detail::ReleasePages(old_block);
+    wirekit::detail::ReleasePages(old_block);
   } else {
     Release();
     Allocate(size);

@@ -2,7 +2,8 @@
 
 #include "socket/page_memory.h"
 
-namespace wirekit_detail {
+namespace wirekit {
+namespace detail {
 
 char* AllocatePages(unsigned long size) {
   if (size == 0) return nullptr;
@@ -13,4 +14,5 @@ void ReleasePages(char* block) {
   if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
-}  // namespace wirekit_detail
+}  // namespace detail
+}  // namespace wirekit

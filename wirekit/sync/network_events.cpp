@@ -1,6 +1,7 @@
 #include "sync/network_events.h"
 
-namespace wirekit_sync {
+namespace wirekit {
+namespace detail {
 
 void DispatchNetworkEvents(KThreadImpl& thread, const WSANETWORKEVENTS& events) {
   const long set = events.lNetworkEvents;
@@ -10,4 +11,5 @@ void DispatchNetworkEvents(KThreadImpl& thread, const WSANETWORKEVENTS& events) 
   if (set & FD_CLOSE) thread.OnClose(thread.GetSocket(), events.iErrorCode[FD_CLOSE_BIT]);
 }
 
-}  // namespace wirekit_sync
+}  // namespace detail
+}  // namespace wirekit

@@ -18,5 +18,6 @@ void KThreadBase::HoldUntil(const StartGate& gate) {
 void KThreadBase::ReleaseThread() {
   if (!held_) return;
   held_ = false;
-  ResumeThread(threadHandle_);
+  released_as_ = &typeid(*this);
+  ResumeThread(thread_handle_);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "detail/settings.h"
 #include "sync/network_events.h"
 
 namespace {
@@ -17,16 +18,14 @@ bool StartWinsock() {
 
 }  // namespace
 
-unsigned long KThreadImpl::s_waitTimeoutMs = KThreadImpl::kWaitTimeoutMs;
-
 KThreadImpl::KThreadImpl(KSyncSessionBase* session, const StartGate& gate)
     : KThreadBase(NetworkThreadProc),
-      networkEvent_(nullptr),
-      ioEvent_(nullptr),
+      network_event_(nullptr),
+      io_event_(nullptr),
       session_(session),
-      waitTimeout_(s_waitTimeoutMs),
-      stopFlag_(false),
-      winsockStarted_(false) {
+      wait_timeout_(wirekit::detail::CurrentSettings().networkWaitTimeoutMs),
+      stop_flag_(false),
+      winsock_started_(false) {
   CreateEvents();
   HoldUntil(gate);
   StartThread(true);
@@ -36,12 +35,12 @@ KThreadImpl::KThreadImpl(const StartGate& gate) : KThreadImpl(static_cast<KSyncS
 
 KThreadImpl::KThreadImpl(LPTHREAD_START_ROUTINE procedure, bool start, const StartGate& gate)
     : KThreadBase(procedure),
-      networkEvent_(nullptr),
-      ioEvent_(nullptr),
+      network_event_(nullptr),
+      io_event_(nullptr),
       session_(nullptr),
-      waitTimeout_(s_waitTimeoutMs),
-      stopFlag_(false),
-      winsockStarted_(false) {
+      wait_timeout_(wirekit::detail::CurrentSettings().networkWaitTimeoutMs),
+      stop_flag_(false),
+      winsock_started_(false) {
   if (!start) return;
   CreateEvents();
   HoldUntil(gate);
@@ -49,34 +48,34 @@ KThreadImpl::KThreadImpl(LPTHREAD_START_ROUTINE procedure, bool start, const Sta
 }
 
 KThreadImpl::~KThreadImpl() {
-  stopFlag_ = true;
+  stop_flag_ = true;
   StopThread();
-  if (networkEvent_ != nullptr) CloseHandle(networkEvent_);
-  if (ioEvent_ != nullptr) CloseHandle(ioEvent_);
+  if (network_event_ != nullptr) CloseHandle(network_event_);
+  if (io_event_ != nullptr) CloseHandle(io_event_);
 }
 
 void KThreadImpl::CreateEvents() {
-  networkEvent_ = NewManualResetEvent();
-  ioEvent_ = NewManualResetEvent();
+  network_event_ = NewManualResetEvent();
+  io_event_ = NewManualResetEvent();
 }
 
 int KThreadImpl::Register(unsigned int socket, long events) {
-  return WSAEventSelect(socket, networkEvent_, events) == SOCKET_ERROR ? 0 : 1;
+  return WSAEventSelect(socket, network_event_, events) == SOCKET_ERROR ? 0 : 1;
 }
 
-HANDLE KThreadImpl::GetIoEvent() { return ioEvent_; }
+HANDLE KThreadImpl::GetIoEvent() { return io_event_; }
 
 int KThreadImpl::OnBeforeEnter() {
   if (!StartWinsock()) return 0;
-  winsockStarted_ = true;
+  winsock_started_ = true;
   return 1;
 }
 
 int KThreadImpl::OnBeforeExit() {
   // Cleared so that a second exit (a forced stop after the thread's own) cannot undo a start
   // that someone else still holds.
-  if (winsockStarted_) WSACleanup();
-  winsockStarted_ = false;
+  if (winsock_started_) WSACleanup();
+  winsock_started_ = false;
   return 1;
 }
 
@@ -108,12 +107,12 @@ void KThreadImpl::HandleTimeout() {}
 int KThreadImpl::HandleIoEvents() { return 0; }
 
 int KThreadImpl::Start() {
-  stopFlag_ = false;
+  stop_flag_ = false;
   return StartThread();
 }
 
 int KThreadImpl::Stop() {
-  stopFlag_ = true;
+  stop_flag_ = true;
   return StopThread();
 }
 
@@ -131,10 +130,10 @@ DWORD WINAPI KThreadImpl::NetworkThreadProc(void* object) {
 
 void KThreadImpl::ServeNetwork() {
   OnBeforeEnter();
-  const HANDLE waitList[kWaitCount] = {stopEvent_, ioEvent_, networkEvent_};
-  while (!stopFlag_) {
-    const DWORD result = WaitForMultipleObjects(kWaitCount, waitList, FALSE, waitTimeout_);
-    if (stopFlag_) break;
+  const HANDLE waitList[kWaitCount] = {stop_event_, io_event_, network_event_};
+  while (!stop_flag_) {
+    const DWORD result = WaitForMultipleObjects(kWaitCount, waitList, FALSE, wait_timeout_);
+    if (stop_flag_) break;
     if (!HandleWaitResult(result)) break;
   }
   OnBeforeExit();
@@ -153,8 +152,8 @@ bool KThreadImpl::HandleWaitResult(DWORD result) {
     case WAIT_OBJECT_0 + kNetworkIndex: {
       WSANETWORKEVENTS events;
       std::memset(&events, 0, sizeof(events));
-      if (WSAEnumNetworkEvents(GetSocket(), networkEvent_, &events) == SOCKET_ERROR) return false;
-      wirekit_sync::DispatchNetworkEvents(*this, events);
+      if (WSAEnumNetworkEvents(GetSocket(), network_event_, &events) == SOCKET_ERROR) return false;
+      wirekit::detail::DispatchNetworkEvents(*this, events);
       return true;
     }
     default:  // a failed wait is tried again

@@ -438,7 +438,9 @@ TEST_F(AcceptSocketTest, CloseWithAcceptsPendingLeavesEveryCompletionDeliverable
         ASSERT_EQ(1, host_.Issued(acceptor->Accept(&session_)));
         ++pending;
       }
-      if (c.busy) ASSERT_TRUE(busy.Occupy(kWorkers));
+      if (c.busy) {
+        ASSERT_TRUE(busy.Occupy(kWorkers));
+      }
       EXPECT_EQ(1, acceptor->Close());
       EXPECT_EQ(0, acceptor->Accept(&session_)) << "a closed acceptor posts nothing";
       busy.Release();

@@ -90,7 +90,7 @@ class AsyncTest : public ::testing::Test {
   void DrainAndStop();
 
   WinsockScope winsock_;
-  wirekit_host::HostApplication application_;
+  HostApplication application_;
   wirekit_host::CompletionHost host_;
   RecordingSession session_;
   std::vector<std::unique_ptr<OpenSocket>> sockets_;

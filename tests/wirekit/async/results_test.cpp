@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "recording_session.h"
+#include "scoped_setting.h"
 
 namespace wirekit_test {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(ResultsTest, DestroyingAnIdleAcceptOperationClosesNothing) {
 }
 
 TEST_F(ResultsTest, DestroyingAPendingAcceptAbortsItWithinTheBound) {
-  const DWORD old_bound = KAsyncAcceptImpl::SetPendingWaitMilliseconds(3000);
+  ScopedSetting<unsigned long> bound(&wirekit::detail::Settings::acceptPendingWaitMs, 3000);
   unsigned short port = 0;
   SOCKET listener = ListenOnLoopback(port);
   SOCKET client = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
@@ -126,7 +127,6 @@ TEST_F(ResultsTest, DestroyingAPendingAcceptAbortsItWithinTheBound) {
   EXPECT_LT(GetTickCount() - started, 1500u) << "the request was not ended, only waited for";
   EXPECT_FALSE(IsOpenSocket(client));
   closesocket(listener);
-  KAsyncAcceptImpl::SetPendingWaitMilliseconds(old_bound);
 }
 
 }  // namespace

@@ -40,8 +40,6 @@ class TickingThread : public KThreadImpl {
 };
 
 TEST(SyncSessionsThroughTheDll, DerivedNetworkThreadTicksAndStops) {
-  EXPECT_EQ(KThreadBase::kStopWaitMs, KThreadBase::s_stopWaitMs);
-  EXPECT_EQ(KThreadImpl::kWaitTimeoutMs, KThreadImpl::s_waitTimeoutMs);
   NullSession session;
   TickingThread thread(&session);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.ticked(), 2000));

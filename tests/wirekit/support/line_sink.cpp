@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace wirekit_host {
+namespace wirekit_test {
 
 void LineSink::TraceV(int level, const char* format, va_list values) { Keep(level, format, values); }
 
@@ -47,4 +47,4 @@ HostApplication::HostApplication() : trace_(new LineSink), error_(new LineSink) 
   SetErrorSink(error_);
 }
 
-}  // namespace wirekit_host
+}  // namespace wirekit_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace wirekit_host {
+namespace wirekit_test {
 
 class LineSink : public KLogBase {
  public:
@@ -47,4 +47,4 @@ class HostApplication : public KApplicationBase {
   LineSink* error_;
 };
 
-}  // namespace wirekit_host
+}  // namespace wirekit_test

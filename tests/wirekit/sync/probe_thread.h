@@ -58,12 +58,12 @@ class ProbeThread : public KThreadImpl {
     return 0;
   }
 
-  HANDLE Handle() const { return threadHandle_; }
+  HANDLE Handle() const { return thread_handle_; }
   bool WaitEntered(DWORD ms) { return WaitForSingleObject(entered_, ms) == WAIT_OBJECT_0; }
   bool WaitExited(DWORD ms) { return WaitForSingleObject(exited_, ms) == WAIT_OBJECT_0; }
   // True once the thread has ended, at most the given milliseconds from now.
   bool WaitEnded(DWORD ms) {
-    return threadHandle_ != nullptr && WaitForSingleObject(threadHandle_, ms) == WAIT_OBJECT_0;
+    return thread_handle_ != nullptr && WaitForSingleObject(thread_handle_, ms) == WAIT_OBJECT_0;
   }
 
   std::atomic<int> enters{0};

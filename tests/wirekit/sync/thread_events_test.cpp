@@ -50,7 +50,7 @@ TEST(NetworkEventDispatch, DeliversOneEnumerationInFixedOrder) {
     record.lNetworkEvents = c.events;
     for (int bit = 0; bit < FD_MAX_EVENTS; ++bit) record.iErrorCode[bit] = c.errors[bit];
 
-    wirekit_sync::DispatchNetworkEvents(thread, record);
+    wirekit::detail::DispatchNetworkEvents(thread, record);
 
     EXPECT_EQ(c.handlers, session.Handlers());
     std::vector<unsigned long> codes;

@@ -9,6 +9,7 @@
 
 #include "probe_thread.h"
 #include "recording_session.h"
+#include "scoped_setting.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using wirekit_test::ProbeBehaviour;
 using wirekit_test::ProbeThread;
 using wirekit_test::RecordingSession;
 using wirekit_test::ScopedEvent;
+using wirekit_test::ScopedSetting;
 
 DWORD MillisecondsSince(DWORD start) { return GetTickCount() - start; }
 
@@ -51,6 +53,24 @@ TEST(ThreadLifecycle, ThreadWaitsUntilTheSubclassIsBuilt) {
   SlowlyBuiltThread thread;
   ASSERT_TRUE(thread.entered.Wait(2000));
   EXPECT_TRUE(thread.sawBuilt.load());
+}
+
+// Lets KThreadImpl's constructor take its own gate: the thread goes before this class exists.
+class ForgetfulThread : public KThreadImpl {
+ public:
+  ForgetfulThread() : KThreadImpl(static_cast<KSyncSessionBase*>(nullptr)) {}
+  void HandleTimeout() override {}
+};
+
+TEST(ThreadLifecycle, SubclassThatDoesNotPassTheGateOnFailsItsStop) {
+  ForgetfulThread forgetful;
+  EXPECT_EQ(0, forgetful.Stop()) << "the thread was let go before the subclass was built";
+  EXPECT_EQ(1, forgetful.Stop()) << "and it is stopped all the same";
+  SlowlyBuiltThread passing;
+  ASSERT_TRUE(passing.entered.Wait(2000));
+  EXPECT_EQ(1, passing.Stop());
+  KThreadImpl bare(static_cast<KSyncSessionBase*>(nullptr));
+  EXPECT_EQ(1, bare.Stop()) << "a KThreadImpl itself needs no gate of its own";
 }
 
 TEST(ThreadLifecycle, ObjectEndingBeforeItsGateStopsWithoutAForcedEnd) {
@@ -129,7 +149,7 @@ TEST(ThreadLifecycle, ThreadIgnoringTheStopIsEndedAfterTheStopWait) {
 }
 
 TEST(ThreadLifecycle, ShrunkStopWaitEndsAStuckThreadSooner) {
-  KThreadBase::s_stopWaitMs = 200;
+  ScopedSetting<unsigned long> stop_wait(&wirekit::detail::Settings::threadStopWaitMs, 200);
   ScopedEvent stuck, never;
   ProbeBehaviour behaviour;
   behaviour.timeout = [&] {
@@ -142,7 +162,6 @@ TEST(ThreadLifecycle, ShrunkStopWaitEndsAStuckThreadSooner) {
   EXPECT_EQ(1, thread.Stop());
   EXPECT_LT(MillisecondsSince(start), 800u);
   EXPECT_EQ(GetCurrentThreadId(), thread.exitThread.load());
-  KThreadBase::s_stopWaitMs = KThreadBase::kStopWaitMs;
 }
 
 TEST(ThreadLifecycle, ExceptionFromAHookEndsTheThreadWithoutItsExitHook) {

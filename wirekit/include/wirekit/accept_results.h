@@ -6,8 +6,7 @@
 //                                 reusable connection object, GetClientSocket() being that object
 //   KAsyncDisconnectResultImpl -> HandleDisconnect; GetAcceptor() names the acceptor that may
 //                                 accept into the connection again
-#ifndef WIREKIT_ACCEPT_RESULTS_H
-#define WIREKIT_ACCEPT_RESULTS_H
+#pragma once
 
 #include "wirekit/async_result.h"
 #include "wirekit/async_session.h"
@@ -55,5 +54,3 @@ class WIREKIT_API KAsyncDisconnectResultImpl : public KAsyncResultImpl {
   KAsyncSessionBase* session;
   KAsyncAcceptSocketBase* acceptor;
 };
-
-#endif  // WIREKIT_ACCEPT_RESULTS_H

@@ -23,8 +23,7 @@
 // Until step 3 the memory that those completions point into stays alive: the acceptor's accept
 // operation with its result and its accept buffer, and the connection objects' accept results.
 // An acceptor destroyed before step 2 is over hands the host freed memory; its destructor only
-// waits (at most KAsyncAcceptImpl::PendingWaitMilliseconds()) until the system has finished
-// writing into the own result.
+// waits (2000 ms at most) until the system has finished writing into the own result.
 //
 // Where Create listens: every interface on the given port, with a listen queue of 200, unless
 // SetListenAddress and SetBacklog chose otherwise before Create. A server that may see a crowd
@@ -35,8 +34,7 @@
 //   KAsyncAcceptSocketBase:   0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session)
 //   KAsyncAcceptSocketBaseEx: 0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session),
 //                             4 Accept(session), 5 Accept(KAsyncReadWriteSocketBaseEx*)
-#ifndef WIREKIT_ACCEPT_SOCKET_H
-#define WIREKIT_ACCEPT_SOCKET_H
+#pragma once
 
 #include "wirekit/address_info.h"
 #include "wirekit/async_operations.h"
@@ -104,5 +102,3 @@ class WIREKIT_API KAsyncAcceptSocketBaseEx : public KAsyncAcceptSocketBase {
  private:
   CRITICAL_SECTION lock_;
 };
-
-#endif  // WIREKIT_ACCEPT_SOCKET_H

@@ -3,8 +3,7 @@
 // Because the object's memory is the platform's address record, a KAddressInfo goes unchanged
 // to bind, connect and the name queries (SockAddr(), record length KAddressInfo::kLength).
 // A value type: copying copies the sixteen bytes. Not thread-aware.
-#ifndef WIREKIT_ADDRESS_INFO_H
-#define WIREKIT_ADDRESS_INFO_H
+#pragma once
 
 #include <string>
 
@@ -56,5 +55,3 @@ class WIREKIT_API KAddressInfo {
 };
 
 static_assert(sizeof(KAddressInfo) == 16, "KAddressInfo must be exactly a sockaddr_in");
-
-#endif  // WIREKIT_ADDRESS_INFO_H

@@ -11,8 +11,7 @@
 //   1 Startup()  - returns 0; for the program's own start-up steps, never called by the library
 //   2 Shutdown() - returns 0; for the program's own clean-up steps, never called by the library
 // Not copyable.
-#ifndef WIREKIT_APPLICATION_BASE_H
-#define WIREKIT_APPLICATION_BASE_H
+#pragma once
 
 #include "wirekit/config.h"
 #include "wirekit/log.h"
@@ -38,5 +37,3 @@ class WIREKIT_API KApplicationBase {
   KLogBase* trace_sink_;
   KLogBase* error_sink_;
 };
-
-#endif  // WIREKIT_APPLICATION_BASE_H

@@ -5,8 +5,7 @@
 // handed in by a caller stay the caller's and must outlive the delivery of their completion.
 // Every operation returns the result of the socket call it issues: 1 when the request succeeded
 // or is pending, 0 when it failed (reason in WSAGetLastError).
-#ifndef WIREKIT_ASYNC_OPERATIONS_H
-#define WIREKIT_ASYNC_OPERATIONS_H
+#pragma once
 
 #include "wirekit/accept_results.h"
 #include "wirekit/async_session.h"
@@ -76,7 +75,7 @@ class WIREKIT_API KAsyncTransmitFileImpl : public KAsyncImplBase {
 
 // Destroying the operation while its own accept is still pending closes the client handle
 // abortively and cancels the request on the listening handle, then waits for the system to
-// report the request finished, at most PendingWaitMilliseconds(). Requests posted on a
+// report the request finished, for a bounded time (2000 ms). Requests posted on a
 // caller's result are the caller's to drain.
 class WIREKIT_API KAsyncAcceptImpl : public KAsyncImplBase {
  public:
@@ -90,10 +89,6 @@ class WIREKIT_API KAsyncAcceptImpl : public KAsyncImplBase {
   // Accept into the current handle of result's client object; the handle fields stay unwritten.
   int AcceptImpl(KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImplEx* result);
 
-  // The bound of the destructor's wait, process-wide. Default 2000 ms; returns the old value.
-  static DWORD PendingWaitMilliseconds();
-  static DWORD SetPendingWaitMilliseconds(DWORD milliseconds);
-
  protected:
   bool IsPending() const;
 
@@ -102,5 +97,3 @@ class WIREKIT_API KAsyncAcceptImpl : public KAsyncImplBase {
  private:
   void AbortClient();
 };
-
-#endif  // WIREKIT_ASYNC_OPERATIONS_H

@@ -8,8 +8,7 @@
 //
 // A result carries at most one request at a time and must outlive the delivery of its
 // completion. Fields are written without locks. Virtual operations: destructor, Complete.
-#ifndef WIREKIT_ASYNC_RESULT_H
-#define WIREKIT_ASYNC_RESULT_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -33,5 +32,3 @@ class WIREKIT_API KAsyncResultImpl : public OVERLAPPED {
  protected:
   void Record(DWORD bytes, const void* key, int ok, DWORD error);
 };
-
-#endif  // WIREKIT_ASYNC_RESULT_H

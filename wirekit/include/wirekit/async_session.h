@@ -29,8 +29,7 @@
 //
 // Handlers may run at the same time on different threads for different requests of one socket;
 // they serialise whatever they share. Handler results are discarded.
-#ifndef WIREKIT_ASYNC_SESSION_H
-#define WIREKIT_ASYNC_SESSION_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -78,5 +77,3 @@ class WIREKIT_API KAsyncSessionBase {
  protected:
   KAsyncSessionBase();
 };
-
-#endif  // WIREKIT_ASYNC_SESSION_H

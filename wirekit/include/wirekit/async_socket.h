@@ -2,8 +2,7 @@
 // that creates and associates handles for it and receives its completions.
 //
 // Virtual operations: the destructor, which closes the handle as KSocketBase does.
-#ifndef WIREKIT_ASYNC_SOCKET_H
-#define WIREKIT_ASYNC_SOCKET_H
+#pragma once
 
 #include "wirekit/async_session.h"
 #include "wirekit/config.h"
@@ -27,5 +26,3 @@ class WIREKIT_API KAsyncSocketBase : public KSocketBase {
  protected:
   KAsyncSessionBase* session_;
 };
-
-#endif  // WIREKIT_ASYNC_SOCKET_H

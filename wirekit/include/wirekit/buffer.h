@@ -6,8 +6,7 @@
 // allocates a block of exactly the new size. Writes through Copy, the appending operators and
 // operator[] must stay within the size the block was last allocated with; nothing is checked.
 // The buffer owns its block alone and cannot be copied. Not thread-aware.
-#ifndef WIREKIT_BUFFER_H
-#define WIREKIT_BUFFER_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -52,5 +51,3 @@ class WIREKIT_API KBufferImpl {
 };
 
 static_assert(sizeof(KBufferImpl) == sizeof(WSABUF), "KBufferImpl must be exactly a WSABUF");
-
-#endif  // WIREKIT_BUFFER_H

@@ -8,8 +8,7 @@
 //   3 OnTimer              4 GetMinPacketSize        5 MoveSocketToAcceptor
 //   6 HandleServiceStatusInfo                        7 OnConnectionConnected
 //   8 HandleRequest        9 HandleFileResponse     10 SendMessageA
-#ifndef WIREKIT_COMM_APPLICATION_H
-#define WIREKIT_COMM_APPLICATION_H
+#pragma once
 
 #include "wirekit/application_base.h"
 #include "wirekit/config.h"
@@ -38,5 +37,3 @@ class WIREKIT_API KCommApplicationImpl : public KApplicationBase {
  private:
   bool winsock_started_;
 };
-
-#endif  // WIREKIT_COMM_APPLICATION_H

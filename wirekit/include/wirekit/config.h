@@ -3,8 +3,7 @@
 // wirekit is a C++ class library exported whole from wirekit.dll. Build programs that use it
 // with the same toolchain (MinGW-w64 i686, g++ -posix, C++17) and link the import library
 // libwirekit.dll.a; class layouts and virtual-function order are part of the interface.
-#ifndef WIREKIT_CONFIG_H
-#define WIREKIT_CONFIG_H
+#pragma once
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -18,5 +17,3 @@
 #else
 #define WIREKIT_API __declspec(dllimport)
 #endif
-
-#endif  // WIREKIT_CONFIG_H

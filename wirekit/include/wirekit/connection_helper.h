@@ -4,8 +4,7 @@
 // their meaning; this class neither sets nor reads them. A copy carries them over and gets a
 // send buffer of its own holding the same bytes, so two objects never share one block.
 // Virtual operations in slot order: destructor.
-#ifndef WIREKIT_CONNECTION_HELPER_H
-#define WIREKIT_CONNECTION_HELPER_H
+#pragma once
 
 #include "wirekit/buffer.h"
 #include "wirekit/config.h"
@@ -30,5 +29,3 @@ class WIREKIT_API KConnectionHelperBase {
  private:
   void CopyFrom(const KConnectionHelperBase& other);
 };
-
-#endif  // WIREKIT_CONNECTION_HELPER_H

@@ -7,8 +7,7 @@
 //   3 Detach(session)   - the session is going away
 //   4 Incoming(bytes)   - inspects or rewrites received bytes in place; non-zero to keep them
 //   5 Outgoing(bytes)   - the same for bytes about to be sent
-#ifndef WIREKIT_FILTER_H
-#define WIREKIT_FILTER_H
+#pragma once
 
 #include "wirekit/address_info.h"
 #include "wirekit/buffer.h"
@@ -27,5 +26,3 @@ class WIREKIT_API KFilterImplBase {
   virtual int Incoming(KBufferImpl& bytes) = 0;
   virtual int Outgoing(KBufferImpl& bytes) = 0;
 };
-
-#endif  // WIREKIT_FILTER_H

@@ -3,8 +3,7 @@
 //
 // Every operation returns 1 for success or yes and 0 for failure or no; nothing throws. Paths
 // and display names are texts in the system's ANSI code page.
-#ifndef WIREKIT_FIREWALL_H
-#define WIREKIT_FIREWALL_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -49,9 +48,7 @@ class WIREKIT_API KXPFireWallImpl : public KFireWallBase {
   int IsFirewallPresent() const;
 
  private:
-  INetFwProfile* m_pProfile;
+  INetFwProfile* profile_;
 
   static KXPFireWallImpl* m_pMainInstance;
 };
-
-#endif  // WIREKIT_FIREWALL_H

@@ -14,8 +14,7 @@
 // A sink implements TraceV and ErrorV; the variadic Trace and Error forward to them unless a
 // sink overrides those too. The formats come from the library, never from the network: a sink
 // passes the arguments on as values and never uses a formatted text as a format again.
-#ifndef WIREKIT_LOG_H
-#define WIREKIT_LOG_H
+#pragma once
 
 #include <cstdarg>
 
@@ -34,5 +33,3 @@ class WIREKIT_API KLogBase {
   KLogBase(const KLogBase&) = default;
   KLogBase& operator=(const KLogBase&) = default;
 };
-
-#endif  // WIREKIT_LOG_H

@@ -7,8 +7,7 @@
 // Virtual operations in slot order:
 //   0 destructor   1 OnTimer   2 AddPacket   3 RemovePacket   4 FindPacket
 //   5 SetSession   6 GetSession
-#ifndef WIREKIT_PACKET_H
-#define WIREKIT_PACKET_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -35,5 +34,3 @@ class WIREKIT_API KPacketImplBase {
   KSessionImplBase* session_;
   long references_;
 };
-
-#endif  // WIREKIT_PACKET_H

@@ -6,8 +6,7 @@
 //   KAsyncWriteResultImpl    -> HandleWrite(KAsyncWriteResultImpl&)
 //   KAsyncWriteResultImplEx  -> HandleWrite(KAsyncWriteResultImplEx&)   (caller-owned results)
 //   KAutoPushResultImpl      -> HandleAutoPush                           (caller-owned results)
-#ifndef WIREKIT_READ_WRITE_RESULTS_H
-#define WIREKIT_READ_WRITE_RESULTS_H
+#pragma once
 
 #include "wirekit/async_result.h"
 #include "wirekit/async_session.h"
@@ -48,5 +47,3 @@ class WIREKIT_API KAutoPushResultImpl : public KAsyncWriteResultImpl {
   ~KAutoPushResultImpl() override;
   void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 };
-
-#endif  // WIREKIT_READ_WRITE_RESULTS_H

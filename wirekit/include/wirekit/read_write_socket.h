@@ -21,8 +21,7 @@
 // Style bit 0x1000 makes Create associate only.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
 // destructor, OnBeforeConnect, Disconnect.
-#ifndef WIREKIT_READ_WRITE_SOCKET_H
-#define WIREKIT_READ_WRITE_SOCKET_H
+#pragma once
 
 #include "wirekit/address_info.h"
 #include "wirekit/async_operations.h"
@@ -200,5 +199,3 @@ class WIREKIT_API KAsyncReadWriteSocketBaseEx : public KAsyncReadWriteSocketBase
  private:
   bool PrepareAcceptedHandle(SOCKET listener);
 };
-
-#endif  // WIREKIT_READ_WRITE_SOCKET_H

@@ -10,8 +10,7 @@
 //  14 OnConnectionClosed     15 OnHandleLogin         16 HandleOldRequest
 //  17 KillTimer              18 SetTimer              19 GetBestServiceInfo
 //  20 SendSocketToFronter
-#ifndef WIREKIT_SERVER_APPLICATION_H
-#define WIREKIT_SERVER_APPLICATION_H
+#pragma once
 
 #include "wirekit/comm_application.h"
 #include "wirekit/config.h"
@@ -34,5 +33,3 @@ class WIREKIT_API KServerApplicationImplBase : public KCommApplicationImpl {
   virtual int GetBestServiceInfo(char*& info, unsigned long& size);
   virtual int SendSocketToFronter(unsigned int socket);
 };
-
-#endif  // WIREKIT_SERVER_APPLICATION_H

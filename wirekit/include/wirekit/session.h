@@ -3,8 +3,7 @@
 // Virtual operations in slot order:
 //   0 destructor   1 GetPacket   2 SetPacket   3 HandleClose   4 GetMinPacketSize
 //   5 OnTimerImpl (protected)
-#ifndef WIREKIT_SESSION_H
-#define WIREKIT_SESSION_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -26,5 +25,3 @@ class WIREKIT_API KSessionImplBase {
   // The smallest packet length: 4.
   static unsigned long LowestPacketLength();
 };
-
-#endif  // WIREKIT_SESSION_H

@@ -4,8 +4,7 @@
 // (SOCKET_ERROR on failure, reason in WSAGetLastError). The style word carries flags for
 // subclasses; this class gives no bit a meaning (the completion-port read/write socket reads
 // 0x1000). Virtual operations in slot order: destructor. Not copyable; not thread-aware.
-#ifndef WIREKIT_SOCKET_BASE_H
-#define WIREKIT_SOCKET_BASE_H
+#pragma once
 
 #include "wirekit/address_info.h"
 #include "wirekit/config.h"
@@ -57,5 +56,3 @@ class WIREKIT_API KSocketBase {
   SOCKET socket_;
   unsigned long style_;
 };
-
-#endif  // WIREKIT_SOCKET_BASE_H

@@ -2,8 +2,7 @@
 //
 // Counted like KPacketImplBase: starts at 1, plain, Release() only reports. The owner is not
 // owned. Virtual operations in slot order: 0 destructor, 1 OnTimer.
-#ifndef WIREKIT_SUB_PACKET_H
-#define WIREKIT_SUB_PACKET_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -31,5 +30,3 @@ class WIREKIT_API KSubPacketImplBase {
   KPacketImplBase* owner_;
   long references_;
 };
-
-#endif  // WIREKIT_SUB_PACKET_H

@@ -14,8 +14,7 @@
 //   OnError                - a failure that the session's own code detected, with its code;
 //   OnIdle                 - work the owner may run between notifications; non-zero when it did some;
 //   SetSocket              - hands the session the socket that GetSocket then returns.
-#ifndef WIREKIT_SYNC_SESSION_H
-#define WIREKIT_SYNC_SESSION_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -41,5 +40,3 @@ class WIREKIT_API KSyncSessionBase {
  protected:
   KSyncSessionBase();
 };
-
-#endif  // WIREKIT_SYNC_SESSION_H

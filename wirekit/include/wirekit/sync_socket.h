@@ -2,8 +2,7 @@
 //
 // The session pointer is accepted for the subclasses' constructors and not kept, so only the
 // session class's name is needed here. Virtual operations in slot order: destructor.
-#ifndef WIREKIT_SYNC_SOCKET_H
-#define WIREKIT_SYNC_SOCKET_H
+#pragma once
 
 #include "wirekit/config.h"
 #include "wirekit/socket_base.h"
@@ -15,5 +14,3 @@ class WIREKIT_API KSyncSocketBase : public KSocketBase {
   explicit KSyncSocketBase(KSyncSessionBase* session = nullptr);
   ~KSyncSocketBase() override;
 };
-
-#endif  // WIREKIT_SYNC_SOCKET_H

@@ -4,8 +4,7 @@
 // lowers GetBytesRead(), or calls Close(). Read, Send and Close hide the base operations of the
 // same names (they are not virtual). Time stamps are seconds since 1970-01-01 UTC, 0 until set.
 // Virtual operations in slot order: destructor, OnReading, OnSending.
-#ifndef WIREKIT_TCP_SOCKET_H
-#define WIREKIT_TCP_SOCKET_H
+#pragma once
 
 #include "wirekit/buffer.h"
 #include "wirekit/config.h"
@@ -46,5 +45,3 @@ class WIREKIT_API KTCPSocketBase : public KSyncSocketBase {
   long time_last_reading_;
   long time_last_writing_;
 };
-
-#endif  // WIREKIT_TCP_SOCKET_H

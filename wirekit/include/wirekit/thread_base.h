@@ -20,9 +20,17 @@
 // waits.
 // A subclass whose overrides the thread calls must stop the thread in its own destructor.
 //
+// Forgetting the gate fails loudly: a subclass that lets KThreadImpl's constructor take its own
+// default gate (MySession() : KThreadImpl(this) {}) has its thread let go at the end of that
+// base initialiser, before the subclass exists. The thread remembers the class the object was
+// when it was let go; a StopThread (or Stop) that then finds the object to be of a subclass
+// still stops the thread but returns 0 and writes a debugger line, so a test of the subclass
+// that checks Stop() == 1 fails. Pass the gate on and Stop returns 1.
+//
 // Virtual operations in slot order: destructor, Run, OnBeforeEnter, OnBeforeExit.
-#ifndef WIREKIT_THREAD_BASE_H
-#define WIREKIT_THREAD_BASE_H
+#pragma once
+
+#include <typeinfo>
 
 #include "wirekit/config.h"
 
@@ -43,9 +51,8 @@ class WIREKIT_API KThreadBase {
 
   // Enumerators rather than static constants: a program that binds one to a reference would
   // otherwise need a data symbol that no dllimport can reach.
+  // kStopWaitMs: the stop wait that StopThread uses by default.
   enum : unsigned long { kStopWaitMs = 1000, kRunPauseMs = 100 };
-  // The stop wait that StopThread uses, read at each stop; tests shrink it.
-  static unsigned long s_stopWaitMs;
 
   explicit KThreadBase(LPTHREAD_START_ROUTINE procedure);
   virtual ~KThreadBase();
@@ -54,7 +61,8 @@ class WIREKIT_API KThreadBase {
 
   // 1 when the thread was created, else 0. Held threads wait for the gate (see above).
   int StartThread(bool held = false);
-  // 1 once no thread is left (0 only when a hook called from here throws).
+  // 1 once no thread is left; 0 when a hook called from here throws, or when the thread was let
+  // go before a subclass of KThreadImpl was built (see above).
   int StopThread();
 
   // Pauses kRunPauseMs and returns 0.
@@ -68,19 +76,21 @@ class WIREKIT_API KThreadBase {
   void ReleaseThread();
 
   LPTHREAD_START_ROUTINE procedure_;
-  HANDLE stopEvent_;
-  unsigned long threadId_;
-  HANDLE threadHandle_;
-  unsigned long stopWait_;
-  bool ownsStopEvent_;
+  HANDLE stop_event_;
+  unsigned long thread_id_;
+  HANDLE thread_handle_;
+  unsigned long stop_wait_;
+  bool owns_stop_event_;
   // Additions after the documented fields: the suspended state and its gate.
   bool held_;
   const StartGate* gate_;
+  // The class the object was when its held thread was let go; null for a thread never held.
+  const std::type_info* released_as_;
 
  private:
   static DWORD WINAPI DefaultThreadProc(void* object);
   void RunDefaultLoop();
   void WaitOrForceEnd();
+  // The held thread was let go while the object was only a KThreadImpl, and now it is more.
+  bool LetGoBeforeBuilt() const;
 };
-
-#endif  // WIREKIT_THREAD_BASE_H

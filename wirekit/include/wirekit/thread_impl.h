@@ -14,8 +14,7 @@
 //
 // Virtual operations in slot order: destructor, Run (inherited), OnBeforeEnter, OnBeforeExit,
 // OnRead, OnClose, OnWrite, OnConnect, GetSocket, HandleTimeout, HandleIoEvents, Start, Stop.
-#ifndef WIREKIT_THREAD_IMPL_H
-#define WIREKIT_THREAD_IMPL_H
+#pragma once
 
 #include <atomic>
 
@@ -25,9 +24,8 @@
 
 class WIREKIT_API KThreadImpl : public KThreadBase {
  public:
+  // The wait time-out that each new object takes by default.
   enum : unsigned long { kWaitTimeoutMs = 100 };
-  // The wait time-out given to each new object; tests shrink it.
-  static unsigned long s_waitTimeoutMs;
 
   // Creates both events and starts the network thread for the session (not owned).
   explicit KThreadImpl(KSyncSessionBase* session, const StartGate& gate = StartGate());
@@ -59,12 +57,12 @@ class WIREKIT_API KThreadImpl : public KThreadBase {
   virtual int Stop();
 
  protected:
-  HANDLE networkEvent_;
-  HANDLE ioEvent_;
+  HANDLE network_event_;
+  HANDLE io_event_;
   KSyncSessionBase* session_;
-  unsigned long waitTimeout_;
-  std::atomic<bool> stopFlag_;
-  bool winsockStarted_;
+  unsigned long wait_timeout_;
+  std::atomic<bool> stop_flag_;
+  bool winsock_started_;
 
  private:
   static DWORD WINAPI NetworkThreadProc(void* object);
@@ -73,5 +71,3 @@ class WIREKIT_API KThreadImpl : public KThreadBase {
   // False when the loop must end.
   bool HandleWaitResult(DWORD result);
 };
-
-#endif  // WIREKIT_THREAD_IMPL_H

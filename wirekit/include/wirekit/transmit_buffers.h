@@ -8,8 +8,7 @@
 // Bounds: a head holds at most kHeadSize bytes and a path at most kPathSize - 1 characters;
 // SetHead and SetPathName refuse (0, object unchanged) what does not fit. The tail storage grows
 // when a later tail is longer than the one it holds.
-#ifndef WIREKIT_TRANSMIT_BUFFERS_H
-#define WIREKIT_TRANSMIT_BUFFERS_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -60,5 +59,3 @@ class WIREKIT_API KTransmitBuffers {
   char path_name_[kPathSize];
   char head_storage_[kHeadSize];
 };
-
-#endif  // WIREKIT_TRANSMIT_BUFFERS_H

@@ -8,8 +8,7 @@
 //
 // The OVERLAPPED Offset is the file position of the file part (OffsetHigh stays 0). The result
 // owns its transmit buffers; it never closes the file by itself (Close does).
-#ifndef WIREKIT_TRANSMIT_RESULTS_H
-#define WIREKIT_TRANSMIT_RESULTS_H
+#pragma once
 
 #include "wirekit/async_result.h"
 #include "wirekit/async_session.h"
@@ -44,5 +43,3 @@ class WIREKIT_API KAsyncTransmitFileResultImplEx : public KAsyncTransmitFileResu
   ~KAsyncTransmitFileResultImplEx() override;
   void Complete(DWORD bytes, const void* key, int ok, DWORD error) override;
 };
-
-#endif  // WIREKIT_TRANSMIT_RESULTS_H

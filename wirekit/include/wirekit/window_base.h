@@ -7,8 +7,7 @@
 // then find no object.
 //
 // Virtual operations in slot order: OnUserNotify, destructor.
-#ifndef WIREKIT_WINDOW_BASE_H
-#define WIREKIT_WINDOW_BASE_H
+#pragma once
 
 #include "wirekit/config.h"
 
@@ -33,5 +32,3 @@ class WIREKIT_API KWindowBase {
   HWND window_;
   WNDPROC procedure_;
 };
-
-#endif  // WIREKIT_WINDOW_BASE_H

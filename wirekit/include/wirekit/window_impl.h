@@ -5,8 +5,7 @@
 // so a stale one (the data was read already) calls nothing.
 //
 // Virtual operations in slot order: OnUserNotify (inherited), destructor.
-#ifndef WIREKIT_WINDOW_IMPL_H
-#define WIREKIT_WINDOW_IMPL_H
+#pragma once
 
 #include "wirekit/config.h"
 #include "wirekit/sync_session.h"
@@ -34,5 +33,3 @@ class WIREKIT_API KWindowImpl : public KWindowBase {
  private:
   static void DispatchSocketMessage(KSyncSessionBase* session, WPARAM wParam, LPARAM lParam);
 };
-
-#endif  // WIREKIT_WINDOW_IMPL_H

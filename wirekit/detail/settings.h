@@ -1,0 +1,42 @@
+// The bounds of the library that tests change, in one process-wide record. Each field has its
+// product default.
+//
+// Tests change a field only through SetSetting (or the test support's scoped override, which
+// puts the old value back when it goes), and only while no object that reads it is in use on
+// another thread. Nothing inside wirekit.dll is changed from outside: the DLL always runs on its
+// defaults.
+#pragma once
+
+#include <utility>
+
+#include "wirekit/thread_base.h"
+#include "wirekit/thread_impl.h"
+
+namespace wirekit {
+namespace detail {
+
+struct Settings {
+  // How long KThreadBase::StopThread waits for the thread to end before it ends it by force.
+  // Read at every stop.
+  unsigned long threadStopWaitMs = KThreadBase::kStopWaitMs;
+  // The wait time-out that each new KThreadImpl takes: the longest wait of its loop for an
+  // event before it calls HandleTimeout.
+  unsigned long networkWaitTimeoutMs = KThreadImpl::kWaitTimeoutMs;
+  // How long destroying an accept operation waits for the system to report its pending accept
+  // finished, after it has cancelled it.
+  unsigned long acceptPendingWaitMs = 2000;
+};
+
+const Settings& CurrentSettings();
+Settings& WritableSettings();
+
+// Sets one field and returns its old value.
+template <class T>
+T SetSetting(T Settings::*field, T value) {
+  T old = std::move(WritableSettings().*field);
+  WritableSettings().*field = std::move(value);
+  return old;
+}
+
+}  // namespace detail
+}  // namespace wirekit
