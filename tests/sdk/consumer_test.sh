@@ -1,0 +1,77 @@
+#!/bin/bash
+# consumer_test.sh WINE_EXEC BUILD_DIR WORK: uses the SDK as a new user would, from installed
+# files alone. Installs the build into a fresh prefix; checks the shipped DLLs (stripped, debug
+# files linked, system imports only); builds the installed examples as a CMake project of its
+# own with find_package, a game and a client with pkg-config, and a game the MSVC way
+# (clang-cl's target, lld-link, scorelink.lib, no C runtime); then runs them under Wine: the echo
+# pair, and each game logging a player in and uploading to the local score service.
+set -u
+WINE_EXEC=$1 build=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/example_steps.sh"
+SCORE_SERVICE=$build/bin/score_service.exe LOGIN_PLAYER=$build/bin/demo_player.exe
+mingw=i686-w64-mingw32
+prefix=$work/prefix
+rm -rf "$work" && mkdir -p "$work"
+step() { echo "--- $*"; }
+fail() { echo "consumer test: $*"; exit 1; }
+
+step install
+cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+
+step shipped DLLs
+system='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|ws2_32|mswsock|wininet|msvcrt|uuid)\.dll$'
+imports_only() {  # EXE_OR_DLL EXTRA_ALLOWED_REGEX
+  for name in $($mingw-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+    echo "$name" | grep -Eq "$system|$2" || { echo "$(basename "$1") imports $name"; return 1; }
+  done
+}
+for dll in scorelink wirekit; do
+  file=$prefix/bin/$dll.dll
+  sections=$($mingw-objdump -h "$file")
+  echo "$sections" | grep -q '\.debug_info' && fail "$dll.dll is not stripped"
+  echo "$sections" | grep -q '\.gnu_debuglink' || fail "$dll.dll names no debug file"
+  $mingw-objcopy --dump-section .gnu_debuglink="$work/$dll.link" "$file" && grep -q "$dll.dll.debug" "$work/$dll.link" ||
+    fail "$dll.dll links another debug file"
+  $mingw-objdump -h "$prefix/bin/$dll.dll.debug" | grep -q '\.debug_info' || fail "$dll.dll.debug holds no debug information"
+  imports_only "$file" '^$' || fail "$dll.dll imports a DLL that does not ship with Windows"
+done
+
+step "CMake project with find_package"
+cp -r "$prefix/share/doc/scoreclient/examples" "$work/src"
+cmake -S "$work/src" -B "$work/cmake" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86 \
+  -DCMAKE_C_COMPILER=$mingw-gcc-posix -DCMAKE_CXX_COMPILER=$mingw-g++-posix -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure failed"; }
+cmake --build "$work/cmake" -j4 > "$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build failed"; }
+cmake_bin=$work/cmake/bin/examples
+
+step pkg-config
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+pc=$work/pkgconfig && mkdir -p "$pc"
+$mingw-gcc-posix "$work/src/game_import/game.c" -o "$pc/game.exe" -static $(pkg-config --cflags --libs scorelink) ||
+  fail "pkg-config link of the game failed"
+$mingw-g++-posix -std=c++17 "$work/src/echo_client/echo_client.cpp" -o "$pc/echo_client.exe" -static \
+  $(pkg-config --cflags --libs wirekit) || fail "pkg-config link of the client failed"
+[ "$(pkg-config --modversion scorelink)" = "$(pkg-config --modversion wirekit)" ] || fail "package versions differ"
+
+step "MSVC-style link"
+msvc=$work/msvc && mkdir -p "$msvc"
+llvm-dlltool -m i386 -k -d "$here/kernel32.def" -l "$msvc/kernel32.lib" &&
+  clang --target=i686-pc-windows-msvc -O2 -c "$here/msvc_game.c" -I"$prefix/include" -o "$msvc/game.obj" &&
+  lld-link /nologo /subsystem:console /entry:GameMain /nodefaultlib /out:"$msvc/game.exe" "$msvc/game.obj" \
+    "$prefix/lib/scorelink.lib" "$msvc/kernel32.lib" || fail "MSVC-style link failed"
+
+for exe in "$cmake_bin"/*.exe "$pc"/*.exe "$msvc/game.exe"; do
+  imports_only "$exe" '^(scorelink|wirekit)\.dll$' || fail "a program needs a DLL that nobody ships"
+done
+
+step "running them"
+status=0
+run_echo "$cmake_bin" "$prefix/bin/wirekit.dll" || status=1
+run_game cmake_game "$cmake_bin/game_import.exe" "$prefix/bin/scorelink.dll" 1711 || status=1
+run_game cmake_game_loadlibrary "$cmake_bin/game_loadlibrary.exe" "$prefix/bin/scorelink.dll" 1712 || status=1
+run_game pkgconfig_game "$pc/game.exe" "$prefix/bin/scorelink.dll" 1713 || status=1
+run_game msvc_game "$msvc/game.exe" "$prefix/bin/scorelink.dll" 1714 || status=1
+cp "$pc/echo_client.exe" "$cmake_bin/echo_client.exe" && run_echo "$cmake_bin" "$prefix/bin/wirekit.dll" || status=1
+[ $status -eq 0 ] && echo "consumer test: every step passed" || echo "consumer test: a program failed"
+exit $status
