@@ -41,7 +41,7 @@ run_game() {
   name=$1 exe=$2 dll=$3 game_id=$4
   dir=$work/$name
   mkdir -p "$dir" && cp "$exe" "$dir/game.exe" && cp "$dll" "$dir/" || return 1
-  (cd "$dir" && exec "$WINE_EXEC" "$SCORE_SERVICE" --router-port 0 --frontend-port 0 --http-port -1 \
+  (cd "$dir" && exec "$WINE_EXEC" "$SCORE_SERVICE" --database :memory: --router-port 0 --frontend-port 0 --http-port -1 \
     --account player01:secret01 --ready-file ready --exit-after-uploads 2 --lifetime-ms 30000) > "$dir/service.out" 2>&1 &
   service=$!
   wait_for_file "$dir/ready" || { echo "$name: the score service did not start"; cat "$dir/service.out"; return 1; }
