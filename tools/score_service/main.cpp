@@ -86,6 +86,8 @@ void PrintRecord(ScoreService& service) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One write per turn of the loop below instead of one per line while players crowd in.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   ServiceOptions options;
   std::string reason;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &reason)) {
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!LoadPages(options, options.script)) return 2;
-  ScoreService service(options.script, Journal(), options.store);
+  ScoreService service(options.script, Journal(), options.store, options.transport);
   std::string error;
   if (!service.Book().Opened(&error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
   Peaks peaks;
   while (!ShouldEnd(options, service, started)) {
     peaks.Sample(service);
+    std::fflush(stdout);
     Sleep(50);
   }
   service.Stop();

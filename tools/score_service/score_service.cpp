@@ -1,8 +1,8 @@
 // The transport: one Ex acceptor per listener with several accepts posted into connection
-// objects, one outstanding read and at most one outstanding write per connection, and a
-// completion packet of its own when a stored score's acknowledgement is ready. Every request
-// and packet is counted by the completion host, so Stop can wait for the last completion before
-// any connection object goes.
+// objects, one outstanding read and at most one outstanding write per connection; a stored
+// score's reply is written by the store's thread once its commit is done. Every request is
+// counted by the completion host, so Stop can wait for the last completion before any
+// connection object goes.
 #include "score_service.h"
 
 #include <completion_host.h>
@@ -31,10 +31,8 @@ enum Kind { kRouter, kFrontEnd, kHttp };
 // longer input simply takes several reads.
 constexpr DWORD kReadSize = 1024;
 
-void PrintLine(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+// Buffered: the program flushes standard output every few milliseconds and at its end.
+void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 // Lines of the completion-port layer: its errors go to standard error, its traces nowhere.
 class ErrorLines : public KLogBase {
@@ -96,9 +94,7 @@ class ScoreService::Server : public KAsyncSessionBase {
  public:
   Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings)
       : script_(script), journal_(journal), book_(book), settings_(settings) {
-    host_.on_bare_packet = [this](DWORD generation, ULONG_PTR key) {
-      OnWake(reinterpret_cast<Link*>(key), generation);
-    };
+    host_.on_bare_packet = [this](DWORD, ULONG_PTR) { ServeReady(); };
     scorePage_.store = book_.Data();
     scorePage_.codec = GbkCodec();
   }
@@ -168,6 +164,10 @@ class ScoreService::Server : public KAsyncSessionBase {
   void Shut(Link& link);
   void Finish(Link& link);
   void OnWake(Link* link, DWORD generation);
+  void Ready(Link* link, DWORD generation);
+  void ServeReady();
+  bool Replied(const std::vector<Link*>& all);
+  void PostServeReady();
 
   ServiceScript& script_;
   const Journal& journal_;
@@ -184,9 +184,49 @@ class ScoreService::Server : public KAsyncSessionBase {
   std::atomic<bool> stopping_{false};
   std::atomic<long> open_{0};
   std::atomic<int> nextSession_{1};
+
+  // Connections whose scores were committed, waiting for a completion thread to reply. One
+  // packet through the port takes a share of them and posts the next for the rest, so that
+  // several threads write the replies of one commit and no packet is posted per reply.
+  std::mutex readyLock_;
+  std::vector<std::pair<Link*, DWORD>> ready_;
+  bool servePosted_ = false;
 };
 
 ScoreService::Server::~Server() { Stop(); }
+
+// How many waiting connections one packet serves before it leaves the rest to the next.
+constexpr size_t kReadyShare = 16;
+
+void ScoreService::Server::Ready(Link* link, DWORD generation) {
+  std::lock_guard<std::mutex> hold(readyLock_);
+  ready_.emplace_back(link, generation);
+  if (!servePosted_) PostServeReady();
+}
+
+// Under readyLock_.
+void ScoreService::Server::PostServeReady() {
+  servePosted_ = host_.Issued(PostQueuedCompletionStatus(host_.Port(), 0, 0, nullptr) ? 1 : 0) == 1;
+  // Without a packet nothing would reply: this thread does it (the port is gone or full).
+  if (!servePosted_) {
+    std::vector<std::pair<Link*, DWORD>> all;
+    all.swap(ready_);
+    for (auto& r : all) OnWake(r.first, r.second);
+  }
+}
+
+void ScoreService::Server::ServeReady() {
+  std::vector<std::pair<Link*, DWORD>> share;
+  {
+    std::lock_guard<std::mutex> hold(readyLock_);
+    const size_t n = ready_.size() < kReadyShare ? ready_.size() : kReadyShare;
+    share.assign(ready_.begin(), ready_.begin() + static_cast<long>(n));
+    ready_.erase(ready_.begin(), ready_.begin() + static_cast<long>(n));
+    servePosted_ = false;
+    if (!ready_.empty()) PostServeReady();
+  }
+  for (auto& r : share) OnWake(r.first, r.second);
+}
 
 bool ScoreService::Server::Listen(const std::string& address, int wanted, Kind kind) {
   if (wanted < 0) return true;
@@ -287,11 +327,10 @@ void ScoreService::Server::Begin(Link& link) {
     case kFrontEnd: {
       Link* self = &link;
       const DWORD generation = link.generation;
-      // From the store's thread: a completion packet of its own brings the reply to a worker.
-      link.frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++, [this, self, generation] {
-        host_.Issued(
-            PostQueuedCompletionStatus(host_.Port(), generation, reinterpret_cast<ULONG_PTR>(self), nullptr) ? 1 : 0);
-      }));
+      // On the store's thread, right after the commit: the reply is written by the completion
+      // threads, so that the next commit need not wait for the writes of this one.
+      link.frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++,
+                                              [this, self, generation] { Ready(self, generation); }));
       break;
     }
     case kHttp:
@@ -311,7 +350,7 @@ bool ScoreService::Server::Held(const Link& link) const {
 // Under the link's lock. A connection that holds too much is read again once a write or a
 // stored score's reply has made room.
 void ScoreService::Server::Read(Link& link) {
-  if (link.ending || link.reading || Held(link)) return;
+  if (link.ending || link.reading || stopping_ || Held(link)) return;
   link.reading = host_.Issued(link.KAsyncReadWriteSocketBase::Read()) == 1;
   if (!link.reading) Shut(link);
 }
@@ -370,6 +409,8 @@ int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
     Shut(link);
     return 0;
   }
+  // Stopping: what arrives now is not served (and so never acknowledged).
+  if (stopping_) return 0;
   const std::string bytes(static_cast<char*>(link.GetBufferToRead()), result.bytes);
   SessionOutput out;
   if (link.frontEnd) out = link.frontEnd->Receive(bytes);
@@ -400,6 +441,20 @@ void ScoreService::Server::OnWake(Link* link, DWORD generation) {
   Read(*link);
 }
 
+// True when no connection has a reply still to write or a score still waiting for its commit.
+bool ScoreService::Server::Replied(const std::vector<Link*>& all) {
+  {
+    std::lock_guard<std::mutex> hold(readyLock_);
+    if (!ready_.empty() || servePosted_) return false;
+  }
+  for (Link* link : all) {
+    std::lock_guard<std::mutex> hold(link->lock);
+    if (!link->serving || link->ending) continue;
+    if (link->writing || !link->queued.empty() || (link->frontEnd && link->frontEnd->Waiting())) return false;
+  }
+  return true;
+}
+
 void ScoreService::Server::Stop() {
   if (stopping_.exchange(true)) return;
   {
@@ -413,11 +468,18 @@ void ScoreService::Server::Stop() {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto& link : links_) all.push_back(link.get());
   }
+  // No request is taken any more; the replies of those taken go out first, for a while at most.
+  const DWORD started = GetTickCount();
+  for (;;) {
+    book_.Flush();
+    if (Replied(all) || GetTickCount() - started >= settings_.stopReplyMs) break;
+    Sleep(5);
+  }
   for (Link* link : all) {
     std::lock_guard<std::mutex> hold(link->lock);
     if (link->serving) Shut(*link);
   }
-  // Scores of connections just ended are still committed; their wakes find nobody.
+  // Scores of connections just ended are still committed; their replies find nobody.
   book_.Flush();
   if (!host_.Stop())
     std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", host_.Outstanding());

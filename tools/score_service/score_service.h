@@ -28,6 +28,8 @@ struct TransportSettings {
   // A connection is not read while it holds more than this of replies not yet sent or of
   // requests not yet served (a peer that sends without reading waits on its own send).
   size_t mostHeldBytes = 64 * 1024;
+  // How long Stop lets the replies of requests already taken go out before it ends connections.
+  unsigned long stopReplyMs = 2000;
 };
 
 class ScoreService {
@@ -43,8 +45,9 @@ class ScoreService {
 
   // Opens the listeners and starts serving; false (nothing left open) when one cannot listen.
   bool Start(const ServicePorts& ports = ServicePorts());
-  // Ends every connection and returns once every pending request's completion has been delivered
-  // and every score handed to the store is committed.
+  // Takes no more requests, lets the replies of those taken go out (for stopReplyMs at most),
+  // ends every connection and returns once every pending request's completion has been
+  // delivered and every score handed to the store is committed.
   void Stop();
 
   // 0 for a listener that is closed.

@@ -13,6 +13,7 @@ const char kUsage[] =
     "  --database FILE        accounts and scores (default score_service.db; :memory: keeps nothing)\n"
     "  --commit-window-ms N   how long an upload waits for others to share its commit (default 2)\n"
     "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
+    "  --threads N            completion threads (default: one per processor, 2 to 16)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
     "  --frontend HOST:PORT   an entry of the router's list, in order; PORT 0 is our own front-end\n"
     "  --no-frontends         the router lists nothing (N = 0)\n"
@@ -137,6 +138,7 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--database") return !(o.store.path = value).empty();
   if (name == "--commit-window-ms") return ToInt(value, 0, 1000, &v) && (o.store.groupWindowMs = int(v), true);
   if (name == "--hash-iterations") return ToInt(value, 1, 10000000, &v) && (o.store.hashIterations = unsigned(v), true);
+  if (name == "--threads") return ToInt(value, 1, 64, &v) && (o.transport.threads = unsigned(v), true);
   if (name == "--stats-file") return !(o.statsFile = value).empty();
   if (name == "--ready-file") return !(o.readyFile = value).empty();
   if (name == "--exit-after-uploads") return ToInt(value, 0, 1 << 30, &v) && (o.exitAfterUploads = int(v), true);

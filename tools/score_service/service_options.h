@@ -22,6 +22,7 @@ struct ServiceOptions {
   int exitAfterUploads = 0;                                // 0: no such limit
   int lifetimeMs = 0;                                      // 0: until the process is ended
   StoreSettings store;                                     // its path defaults to kDefaultDatabase
+  TransportSettings transport;
 };
 
 extern const char kDefaultDatabase[];
