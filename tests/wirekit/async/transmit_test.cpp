@@ -71,6 +71,36 @@ TEST(TransmitBuffersTest, WhatDoesNotFitIsRefusedAndALongerTailGetsLargerStorage
   }
 }
 
+// Consume moves the buffers past the bytes sent, part by part; a cut at a part's end counts as
+// inside the file part, and what lies beyond everything leaves nothing.
+TEST(TransmitBuffersTest, ConsumeDropsTheSentBytesOfHeadFilePartAndTail) {
+  struct Case {
+    DWORD sent;
+    KTransmitBuffers::Part cut;
+    const char* head;
+    DWORD length, file_bytes;
+    const char* tail;
+  } cases[] = {
+      {0, KTransmitBuffers::kCutInHead, "head", 10, 0, "tail"}, {3, KTransmitBuffers::kCutInHead, "d", 10, 0, "tail"},
+      {4, KTransmitBuffers::kCutInFile, "", 10, 0, "tail"},     {9, KTransmitBuffers::kCutInFile, "", 5, 5, "tail"},
+      {14, KTransmitBuffers::kCutInFile, "", 0, 10, "tail"},    {15, KTransmitBuffers::kCutInTail, "", 0, 10, "ail"},
+      {40, KTransmitBuffers::kCutInTail, "", 0, 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    KTransmitBuffers buffers;
+    buffers.SetHead("head", 4);
+    buffers.SetTail("tail", 4);
+    buffers.LengthToSend(10);
+    DWORD file_bytes = 99;
+    EXPECT_EQ(c.cut, buffers.Consume(c.sent, &file_bytes));
+    EXPECT_EQ(c.head, Bytes(buffers.GetHead(), buffers.GetHeadLength()));
+    EXPECT_EQ(c.length, buffers.LengthToSend());
+    EXPECT_EQ(c.file_bytes, file_bytes);
+    EXPECT_EQ(c.tail, Bytes(buffers.GetTail(), buffers.GetTailLength()));
+  }
+}
+
 // The request: a 100-byte head, 1000 bytes of a 1500-byte file from offset 200, a 50-byte tail.
 class TransmitTest : public AsyncTest {
  protected:

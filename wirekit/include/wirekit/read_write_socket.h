@@ -175,7 +175,9 @@ class WIREKIT_API KAsyncReadWriteSocketBaseEx : public KAsyncReadWriteSocketBase
   ~KAsyncReadWriteSocketBaseEx() override;
 
   // Finishes a connection that the acceptor's AcceptEx placed into this handle and associates
-  // it with session's port (not when session is null). 0 at the first failing step.
+  // it with session's port (not when session is null). 0 at the first failing step. A handle
+  // left reusable by Disconnect is known to the port already: pass a null session for it (a
+  // second association fails, on this platform with error 87 rather than 1242).
   //
   // The send buffer goes to 0, so that overlapped sends go out straight from the caller's
   // buffer. The receive buffer keeps the system's size unless option 0x4 asks for 0 as well:
