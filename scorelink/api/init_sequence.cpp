@@ -60,14 +60,38 @@ int RunInitialisation(int gameId) {
   return session.resultCode;
 }
 
+namespace {
+
+// The file's own state says whether it is missing or there but unreadable; `loadError` is the
+// system's error right after the failed load.
+void LogUnreadableConfig(const char* path, DWORD loadError) {
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    WriteLogLine("Configuration file %s not found (system error %lu)\n", path, error);
+  } else {
+    WriteLogLine("Configuration file %s cannot be read (system error %lu)\n", path, loadError);
+  }
+}
+
+DWORD EndSession(ULONGLONG start, DWORD exitCode, const char* outcome) {
+  WriteLogLine("Session start routine ended after %lu ms: %s (result code %d)\n",
+               static_cast<unsigned long>(GetTickCount64() - start), outcome, Session().resultCode);
+  return exitCode;
+}
+
+}  // namespace
+
 DWORD WINAPI SessionStartRoutine(LPVOID window) {
   ScoreSessionState& session = Session();
+  const ULONGLONG start = GetTickCount64();
   char path[255];
   std::snprintf(path, sizeof path, "%s\\%s", ModuleFolder().c_str(), "zqGameScore.ini");
+  WriteLogLine("Session start routine began: game %d, configuration %s\n", session.gameId, path);
   if (!Steps().loadConfig(path)) {
+    LogUnreadableConfig(path, GetLastError());
     session.resultCode = 4;
     session.ClearInitialised();
-    return 0;
+    return EndSession(start, 0, "configuration file missing or unreadable");
   }
   const int gameId = session.gameId;
   Steps().downloadConfig(gameId);
@@ -76,15 +100,15 @@ DWORD WINAPI SessionStartRoutine(LPVOID window) {
   std::shared_ptr<ServiceConnection> connection = session.FrontEnd();
   if (Steps().runWorker(connection.get(), static_cast<HWND>(window), gameId)) {
     session.initialised = true;
-    return 1;
+    return EndSession(start, 1, session.registered ? "registered and logged in" : "logged in");
   }
   session.ReplaceFrontEnd(nullptr);
   if (session.resultCode != 0) {
     session.ClearInitialised();
-    return 0;
+    return EndSession(start, 0, "router address or port missing from the configuration");
   }
   session.initialised = true;
-  return 1;
+  return EndSession(start, 1, "no session, a network step failed");
 }
 
 }  // namespace scorelink

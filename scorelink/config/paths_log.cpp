@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace scorelink {
 namespace {
@@ -20,6 +21,7 @@ struct LogFile {
   CRITICAL_SECTION lock;
   FILE* file = nullptr;
   char line[kLogLineSize];
+  bool lineEnded = true;  // the last text written ended its line
   LogFile() { InitializeCriticalSection(&lock); }
   // The runtime closes the file at exit; the lock lives as long as the process.
 };
@@ -79,22 +81,41 @@ void OpenLogFile(const char* fileName) {
   EnterCriticalSection(&log.lock);
   if (log.file) std::fclose(log.file);
   log.file = std::fopen(path, "wt");
+  log.lineEnded = true;
   LeaveCriticalSection(&log.lock);
 }
 
-void WriteLog(const char* format, ...) {
+namespace {
+
+void WriteFormatted(bool ownLine, const char* format, va_list args) {
   LogFile& log = Log();
   EnterCriticalSection(&log.lock);
   if (log.file) {
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(log.line, sizeof log.line, format, args);
-    va_end(args);
     log.line[sizeof log.line - 1] = '\0';
+    if (ownLine && !log.lineEnded) std::fputc('\n', log.file);
     std::fputs(log.line, log.file);
     std::fflush(log.file);
+    size_t length = std::strlen(log.line);
+    if (length > 0) log.lineEnded = log.line[length - 1] == '\n';
   }
   LeaveCriticalSection(&log.lock);
+}
+
+}  // namespace
+
+void WriteLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(false, format, args);
+  va_end(args);
+}
+
+void WriteLogLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(true, format, args);
+  va_end(args);
 }
 
 }  // namespace scorelink

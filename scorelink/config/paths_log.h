@@ -24,4 +24,8 @@ void OpenLogFile(const char* fileName);
 // Whole messages are serialised across threads.
 void WriteLog(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 
+// One diagnostic line of the library's own (the format ends in "\n"): written as WriteLog
+// writes, but on a line of its own when the text before it did not end its line.
+void WriteLogLine(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+
 }  // namespace scorelink

@@ -6,6 +6,8 @@
 #include "protocol/packet_wait.h"
 #include "protocol/reply.h"
 #include "protocol/service_connection.h"
+#include "protocol/failure_reason.h"
+#include "protocol/service_requests.h"
 
 namespace scorelink {
 namespace {
@@ -39,15 +41,41 @@ Acknowledgement LookUp(int code, const ExchangeTexts& texts) {
   return ack;
 }
 
+const char* RequestName(unsigned char type) {
+  switch (type) {
+    case kLoginPacket:
+      return "login";
+    case kRegistrationPacket:
+      return "registration";
+    case kUploadPacket:
+      return "score upload";
+    default:
+      return "request";
+  }
+}
+
+// Our own line beside the exchange's: which server, why and after how long.
+void LogNoReply(const ServiceConnection& connection, unsigned char type, bool turnTaken, ULONGLONG start) {
+  const unsigned waitMs = CurrentSettings().replyDeadlineMs;
+  std::string reason = turnTaken ? ReplyFailure(connection.ErrorCode(), waitMs)
+                                 : "another exchange held the connection for " + std::to_string(waitMs) + " ms";
+  WriteLogLine("Front-end reply from %s:%u to the %s failed after %lu ms: %s\n", connection.TargetHost().c_str(),
+               connection.TargetPort(), RequestName(type), static_cast<unsigned long>(GetTickCount64() - start),
+               reason.c_str());
+}
+
 }  // namespace
 
 Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
                             const ExchangeTexts& texts) {
   Reply reply;
+  const ULONGLONG start = GetTickCount64();
+  bool turnTaken = false;
   {
     // The request and the wait for its reply are one unit: another thread's exchange on this
     // connection would otherwise take this reply, or this one take its.
     ExchangeTurn turn(connection, CurrentSettings().replyDeadlineMs);
+    turnTaken = static_cast<bool>(turn);
     if (turn) {
       connection.SendPacket(request.data(), static_cast<int>(request.size()));
       if (!sentLog.empty()) WriteLog("%s", sentLog.c_str());
@@ -58,6 +86,7 @@ Acknowledgement RunExchange(ServiceConnection& connection, const std::string& re
   switch (reply.outcome) {
     case ReplyOutcome::kNoReply:
       WriteLog("%s", texts.noReplyLog);
+      LogNoReply(connection, texts.replyType, turnTaken, start);
       Tell(texts.noReplyNotice);
       return {};
     case ReplyOutcome::kWrongType:

@@ -21,6 +21,8 @@ void ServiceConnection::GiveBackTurn() { ReleaseMutex(turn_); }
 
 bool ServiceConnection::Connect(const char* host, unsigned short port) {
   ready_.store(false);
+  targetHost_ = host ? host : "";
+  targetPort_ = port;
   u_long nonBlocking = 1;
   const int noDelay = 1;
   socket_.Close();  // a connection still open would otherwise leak its handle

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "protocol/packet_channel.h"
 
@@ -26,6 +27,9 @@ class ServiceConnection : public PacketChannel {
   // success; on failure the socket is closed and its last error tells why. Either way the
   // connection is not ready for requests until MarkReadyForRequests.
   virtual bool Connect(const char* host, unsigned short port);
+  // The host and port the last Connect aimed at, for the log.
+  const std::string& TargetHost() const { return targetHost_; }
+  unsigned short TargetPort() const { return targetPort_; }
 
   // Set by the worker once a front-end is connected.
   void MarkReadyForRequests() { ready_.store(true); }
@@ -38,6 +42,8 @@ class ServiceConnection : public PacketChannel {
  private:
   HANDLE turn_;  // a mutex: held by the thread whose exchange runs
   std::atomic<bool> ready_{false};
+  std::string targetHost_;
+  unsigned short targetPort_ = 0;
 };
 
 // The turn of one exchange, given back when it goes.

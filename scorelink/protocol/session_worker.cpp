@@ -3,53 +3,105 @@
 #include <string>
 
 #include "api/session_state.h"
+#include "api/settings.h"
 #include "config/paths_log.h"
 #include "config/simple_config.h"
 #include "protocol/packet_wait.h"
 #include "protocol/router_reply.h"
 #include "protocol/service_connection.h"
 #include "protocol/exchanges.h"
+#include "protocol/failure_reason.h"
 
 namespace scorelink {
 namespace {
 
+static_assert(ClientSocket::kPeerClosed == -2 && PacketChannel::kFramingError == -3,
+              "failure_reason.cpp names these codes");
+
 void Report(HWND window, SessionStatus status) { SendMessageA(window, WM_SESSION_STATUS, status, 0); }
+
+// Milliseconds since `start`, for the log.
+unsigned long Since(ULONGLONG start) { return static_cast<unsigned long>(GetTickCount64() - start); }
 
 bool RouterAddress(std::string& host, int32_t& port) {
   const CSimpleConfig& config = ProcessConfig();
-  return config.GetString("RouterIP", host) && config.GetInt("RouterPort", port);
+  bool hasHost = config.GetString("RouterIP", host);
+  bool hasPort = config.GetInt("RouterPort", port);
+  if (!hasHost) WriteLogLine("Configuration has no \"RouterIP\" key: no router to ask\n");
+  if (!hasPort) WriteLogLine("Configuration has no \"RouterPort\" key: no router to ask\n");
+  return hasHost && hasPort;
+}
+
+// Checks what the router sent; the list keeps the entries that lie wholly inside the reply.
+void ReadRouterList(const ServiceConnection& connection, const Packet& reply, unsigned long ms, RouterList& list) {
+  const char* host = connection.TargetHost().c_str();
+  const unsigned port = connection.TargetPort();
+  if (!ParseRouterReply(reply.bytes.get(), reply.length, &list)) {
+    WriteLogLine("Router reply from %s:%u malformed: %d bytes, too short for a front-end list (%d at least)\n", host,
+                 port, reply.length, kRouterValueOffset + 4);
+  } else if (static_cast<size_t>(reply.bytes[4]) > list.entries.size()) {
+    WriteLogLine("Router reply from %s:%u malformed: %d front-end server(s) announced, %u in its %d bytes\n", host,
+                 port, reply.bytes[4], static_cast<unsigned>(list.entries.size()), reply.length);
+  }
+  WriteLogLine("Router %s:%u listed %u front-end server(s) after %lu ms\n", host, port,
+               static_cast<unsigned>(list.entries.size()), ms);
 }
 
 // The router answers as soon as it is connected and is then done with.
 bool FetchFrontEndList(ServiceConnection& connection, HWND window, const std::string& host, int32_t port,
                        RouterList& list) {
   // A port beyond 16 bits would otherwise be cut down to some other port.
-  bool portFits = port >= 0 && port <= 0xFFFF;
-  if (!portFits || !connection.Connect(host.c_str(), static_cast<unsigned short>(port))) {
+  if (port < 0 || port > 0xFFFF) {
+    WriteLogLine("Router connect to %s:%d not tried: \"RouterPort\" is not a port number\n", host.c_str(),
+                 static_cast<int>(port));
     Report(window, kStatusRouterUnreachable);
     return false;
   }
+  ULONGLONG start = GetTickCount64();
+  if (!connection.Connect(host.c_str(), static_cast<unsigned short>(port))) {
+    WriteLogLine("Router connect to %s:%d failed after %lu ms: %s\n", host.c_str(), static_cast<int>(port),
+                 Since(start), ConnectFailure(connection.Socket().GetLastError()).c_str());
+    Report(window, kStatusRouterUnreachable);
+    return false;
+  }
+  start = GetTickCount64();
   Packet reply;
   if (!WaitForPacket(connection, reply)) {
+    WriteLogLine("Router reply from %s:%d failed after %lu ms: %s\n", host.c_str(), static_cast<int>(port),
+                 Since(start), ReplyFailure(connection.ErrorCode(), CurrentSettings().replyDeadlineMs).c_str());
     Report(window, kStatusNoRouterList);
     return false;
   }
+  const unsigned long waited = Since(start);
   connection.Close();
   // Anything the router sent behind its list would otherwise be read as a front-end's reply.
   connection.ReceiveBuffer().Clear();
-  ParseRouterReply(reply.bytes.get(), reply.length, &list);
+  ReadRouterList(connection, reply, waited, list);
   return true;
 }
 
 // Entries strictly in the router's order; the first that connects is kept.
 bool ConnectFrontEnd(ServiceConnection& connection, HWND window, const RouterList& list) {
+  const unsigned count = static_cast<unsigned>(list.entries.size());
+  unsigned index = 0;
   for (const FrontEndEntry& entry : list.entries) {
+    ++index;
+    ULONGLONG start = GetTickCount64();
     if (connection.Connect(entry.host.c_str(), entry.port)) {
+      WriteLogLine("Front-end %s:%u (entry %u of %u) connected after %lu ms\n", entry.host.c_str(), entry.port, index,
+                   count, Since(start));
       connection.MarkReadyForRequests();
       Report(window, kStatusConnected);
       return true;
     }
+    WriteLogLine("Front-end connect to %s:%u (entry %u of %u) failed after %lu ms: %s\n", entry.host.c_str(),
+                 entry.port, index, count, Since(start), ConnectFailure(connection.Socket().GetLastError()).c_str());
     Report(window, kStatusFrontEndFailed);
+  }
+  if (count == 0) {
+    WriteLogLine("No front-end server to connect: the router listed none\n");
+  } else {
+    WriteLogLine("No front-end server could be connected: all %u listed failed\n", count);
   }
   Report(window, kStatusNoFrontEnd);
   return false;

@@ -53,6 +53,19 @@ TEST_F(LogFileTest, WritesMessagesUnchangedWithTextModeLineEnds) {
   EXPECT_EQ(ReadFile(path), "Tolvane Root Folder: C:\\100%\\x\r\nno line end, -3!");
 }
 
+TEST_F(LogFileTest, OwnLinesStartOnALineOfTheirOwn) {
+  WriteLogLine("first %d\n", 1);                  // at the start of the file: nothing before it
+  WriteLog("Can't get ini file from Internet!");  // a line that ends without a line end
+  WriteLogLine("own\n");
+  WriteLogLine("next\n");
+  WriteLog("joined ");
+  WriteLog("as written\n");
+  EXPECT_EQ(ReadFile(path), "first 1\r\nCan't get ini file from Internet!\r\nown\r\nnext\r\njoined as written\r\n");
+  OpenLogFile("log_test.log");
+  WriteLogLine("after reopening\n");
+  EXPECT_EQ(ReadFile(path), "after reopening\r\n");
+}
+
 TEST_F(LogFileTest, LongMessageIsCutAt1023Characters) {
   std::string big(3000, 'x');
   WriteLog("%s", big.c_str());

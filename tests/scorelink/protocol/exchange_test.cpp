@@ -17,7 +17,8 @@ struct Exchange {
   size_t requestLength;
   unsigned char type;
   unsigned char otherType;
-  const char* sentLog;  // written once the request is out
+  const char* sentLog;      // written once the request is out
+  const char* requestName;  // in the library's own line about a missing reply
   std::function<bool(ServiceConnection&)> run;
   const char* noReplyLog;
   const char* wrongTypeLog;  // the other type, 108 or 109
@@ -27,14 +28,14 @@ struct Exchange {
 };
 
 const Exchange kExchanges[] = {
-    {"login", 20, kLoginPacket, kUploadPacket, "RegisterUser: alice\n",
+    {"login", 20, kLoginPacket, kUploadPacket, "RegisterUser: alice\n", "login",
      [](ServiceConnection& c) { return RegisterUser(c, 0x01020304, 42); }, "RegisterUser : wait for packet error\n",
      "RegisterUser : packet type error: 109\n", "RegisterUser : packet too short: 5\n", nullptr, nullptr},
-    {"registration", kRegistrationLength, kRegistrationPacket, kLoginPacket, "",
+    {"registration", kRegistrationLength, kRegistrationPacket, kLoginPacket, "", "registration",
      [](ServiceConnection& c) { return UserReg(c, 0x0A0B0C0D, 5); }, "UserReg:wait for UserReg Recv Packet error\n",
      "UserReg:wait for UserReg Recv Packet type error:108\n", "UserReg:wait for UserReg Recv Packet too short:5\n",
      L"注册超时...请稍候再试！", L"数据错误...请稍候再试！"},
-    {"upload", 19, kUploadPacket, kLoginPacket, "Upload GameScore: 77, GameID : 3, User name: bobby\n",
+    {"upload", 19, kUploadPacket, kLoginPacket, "Upload GameScore: 77, GameID : 3, User name: bobby\n", "score upload",
      [](ServiceConnection& c) { return UploadGameScore(c, 3, 77, "bobby"); },
      "Upload GameScore : wait for packet error\n", "UploadGameScore : packet type error: 108\n",
      "UploadGameScore : packet too short: 5\n", nullptr, nullptr},
@@ -82,7 +83,12 @@ TEST_F(ExchangeTest, RepliesWithoutAnAcknowledgementFailEachExchange) {
       Connect(peer, connection);
       EXPECT_FALSE(e.run(connection)) << e.name << ": " << c.what;
       EXPECT_TRUE(peer.WaitScriptDone());
-      EXPECT_EQ(Log(), std::string(e.sentLog) + c.log) << e.name << ": " << c.what;
+      std::string expected = std::string(e.sentLog) + c.log;
+      // Beside the exchange's own line, the library says which server did not answer.
+      if (c.reply.empty())
+        expected += "Front-end reply from 127.0.0.1:" + std::to_string(peer.Port()) + " to the " + e.requestName +
+                    " failed after _ ms: no reply within 400 ms\n";
+      EXPECT_EQ(MaskStepTimes(Log()), expected) << e.name << ": " << c.what;
       if (c.box) {
         ASSERT_EQ(Notices().size(), 1u) << e.name << ": " << c.what;
         EXPECT_EQ(Notices()[0].text, c.box);

@@ -47,7 +47,11 @@ TEST_F(UploadTest, PeerCloseEndsTheWaitAtOnce) {
   ULONGLONG start = GetTickCount64();
   EXPECT_FALSE(UploadGameScore(connection, 3, 77, "bobby"));
   EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2);
-  EXPECT_EQ(Log(), std::string(kHeader) + "ReadAllData: winsock_err=-2\nUpload GameScore : wait for packet error\n");
+  EXPECT_EQ(MaskStepTimes(Log()), std::string(kHeader) +
+                                      "ReadAllData: winsock_err=-2\nUpload GameScore : wait for packet error\n"
+                                      "Front-end reply from 127.0.0.1:" +
+                                      std::to_string(peer.Port()) +
+                                      " to the score upload failed after _ ms: the server closed the connection\n");
 }
 
 TEST_F(UploadTest, OverlongAccountNameIsRefusedBeforeSending) {

@@ -34,6 +34,20 @@ inline int RecordNotice(const char* text, const char* title, unsigned type) {
   return IDOK;
 }
 
+// The log with the step times of the library's own lines ("after 12 ms") as "after _ ms".
+inline std::string MaskStepTimes(const std::string& log) {
+  std::string out;
+  size_t at = 0;
+  for (size_t found; (found = log.find("after ", at)) != std::string::npos;) {
+    size_t digits = found + 6, end = digits;
+    while (end < log.size() && log[end] >= '0' && log[end] <= '9') ++end;
+    bool time = end > digits && log.compare(end, 3, " ms") == 0;
+    out += log.substr(at, digits - at) + (time ? "_" : "");
+    at = time ? end : digits;
+  }
+  return out + log.substr(at);
+}
+
 // Bytes of a reply: length 6, type, acknowledgement.
 inline std::string AckReply(unsigned char type, unsigned char ack) {
   return scorelink::U32LE(6) + std::string(1, static_cast<char>(type)) + std::string(1, static_cast<char>(ack));
