@@ -10,7 +10,7 @@ endfunction()
 
 foreach(dll ${SDK_DLLS})
   sdk_objcopy(--only-keep-debug ${dll} ${dll}.debug)
-  sdk_objcopy(--strip-debug --strip-unneeded ${dll})
+  sdk_objcopy(--strip-all ${dll})
   sdk_objcopy(--add-gnu-debuglink=${dll}.debug ${dll})
   message(STATUS "Split debug information: ${SDK_BIN_DIR}/${dll}.debug")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES ${SDK_BIN_DIR}/${dll}.debug)
