@@ -64,6 +64,9 @@ bool FetchFrontEndList(ServiceConnection& connection, HWND window, const std::st
     Report(window, kStatusRouterUnreachable);
     return false;
   }
+  // A silent router holds the session for the whole wait: the log says so while it lasts.
+  WriteLogLine("Router %s:%d connected after %lu ms; waiting up to %u ms for its list\n", host.c_str(),
+               static_cast<int>(port), Since(start), CurrentSettings().replyDeadlineMs);
   start = GetTickCount64();
   Packet reply;
   if (!WaitForPacket(connection, reply)) {

@@ -95,6 +95,9 @@ class SessionLogTest : public ProtocolTest {
   static std::string Ended(const std::string& outcome, int resultCode) {
     return "Session start routine ended after _ ms: " + outcome + " (result code " + std::to_string(resultCode) + ")\n";
   }
+  static std::string RouterConnected(unsigned short port) {
+    return "Router " + Address(port) + " connected after _ ms; waiting up to 400 ms for its list\n";
+  }
   static std::string RouterIni(unsigned short port) {
     return "+RouterIP=127.0.0.1\r\n+RouterPort=" + std::to_string(port) + "\r\n+GetDefaultIniFromInternet=0\r\n";
   }
@@ -156,7 +159,7 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
          router.Hold();
          router.Start();
          setup.ini = RouterIni(router.Port());
-         setup.log = Began() + "Router reply from " + Address(router.Port()) +
+         setup.log = Began() + RouterConnected(router.Port()) + "Router reply from " + Address(router.Port()) +
                      " failed after _ ms: no reply within 400 ms\n" + Ended(kNoSession, 0);
        }},
       {"router reply too short for a list",
@@ -166,7 +169,7 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
          router.Start();
          setup.ini = RouterIni(router.Port());
          std::string at = Address(router.Port());
-         setup.log = Began() + "Router reply from " + at +
+         setup.log = Began() + RouterConnected(router.Port()) + "Router reply from " + at +
                      " malformed: 10 bytes, too short for a front-end list (27 at least)\n" + "Router " + at +
                      " listed 0 front-end server(s) after _ ms\n" +
                      "No front-end server to connect: the router listed none\n" + Ended(kNoSession, 0);
@@ -180,11 +183,11 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
          router.Start();
          setup.ini = RouterIni(router.Port());
          std::string at = Address(router.Port());
-         setup.log = Began() + "Router reply from " + at + " malformed: 3 front-end server(s) announced, 1 in its " +
-                     std::to_string(reply.size()) + " bytes\n" + "Router " + at +
-                     " listed 1 front-end server(s) after _ ms\n" + "Front-end connect to " + Address(closed) +
-                     " (entry 1 of 1) failed after _ ms: " + kRefused + "\n" +
-                     "No front-end server could be connected: all 1 listed failed\n" + Ended(kNoSession, 0);
+         setup.log = Began() + RouterConnected(router.Port()) + "Router reply from " + at +
+                     " malformed: 3 front-end server(s) announced, 1 in its " + std::to_string(reply.size()) +
+                     " bytes\n" + "Router " + at + " listed 1 front-end server(s) after _ ms\n" +
+                     "Front-end connect to " + Address(closed) + " (entry 1 of 1) failed after _ ms: " + kRefused +
+                     "\n" + "No front-end server could be connected: all 1 listed failed\n" + Ended(kNoSession, 0);
        }},
       {"router reply with a broken length",
        [&](Servers& servers, Setup& setup) {
@@ -192,18 +195,18 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
          router.Send(U32LE(70000) + std::string(20, '\0')).Hold();
          router.Start();
          setup.ini = RouterIni(router.Port());
-         setup.log = Began() + "ExtractPacket: bad packet length 70000\n" + "Router reply from " +
-                     Address(router.Port()) + " failed after _ ms: the reply's length prefix is out of bounds\n" +
-                     Ended(kNoSession, 0);
+         setup.log = Began() + RouterConnected(router.Port()) + "ExtractPacket: bad packet length 70000\n" +
+                     "Router reply from " + Address(router.Port()) +
+                     " failed after _ ms: the reply's length prefix is out of bounds\n" + Ended(kNoSession, 0);
        }},
       {"every front-end refused",
        [&](Servers& servers, Setup& setup) {
          TestPeer& router = routerListing(servers, {{"127.0.0.1", closed}, {"127.0.0.1", closed}});
          setup.ini = RouterIni(router.Port());
-         setup.log = Began() + "Router " + Address(router.Port()) + " listed 2 front-end server(s) after _ ms\n" +
-                     "Front-end connect to " + Address(closed) + " (entry 1 of 2) failed after _ ms: " + kRefused +
-                     "\n" + "Front-end connect to " + Address(closed) +
-                     " (entry 2 of 2) failed after _ ms: " + kRefused + "\n" +
+         setup.log = Began() + RouterConnected(router.Port()) + "Router " + Address(router.Port()) +
+                     " listed 2 front-end server(s) after _ ms\n" + "Front-end connect to " + Address(closed) +
+                     " (entry 1 of 2) failed after _ ms: " + kRefused + "\n" + "Front-end connect to " +
+                     Address(closed) + " (entry 2 of 2) failed after _ ms: " + kRefused + "\n" +
                      "No front-end server could be connected: all 2 listed failed\n" + Ended(kNoSession, 0);
        }},
       {"front-end silent, then answering the player's second try",
@@ -215,10 +218,10 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
          setup.ini = RouterIni(router.Port());
          std::string at = Address(frontEnd.Port());
          setup.log =
-             Began() + "Router " + Address(router.Port()) + " listed 1 front-end server(s) after _ ms\n" +
-             "Front-end " + at + " (entry 1 of 1) connected after _ ms\n" +
-             "RegisterUser: alice\nRegisterUser : wait for packet error\n" + "Front-end reply from " + at +
-             " to the login failed after _ ms: no reply within 400 ms\n" +
+             Began() + RouterConnected(router.Port()) + "Router " + Address(router.Port()) +
+             " listed 1 front-end server(s) after _ ms\n" + "Front-end " + at +
+             " (entry 1 of 1) connected after _ ms\n" + "RegisterUser: alice\nRegisterUser : wait for packet error\n" +
+             "Front-end reply from " + at + " to the login failed after _ ms: no reply within 400 ms\n" +
              "RegisterUser: alice\nOnRegisterUserResult:\n    Register user successfully!\nLogin successfully\n" +
              Ended("logged in", 0);
        }},
