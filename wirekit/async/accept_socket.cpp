@@ -158,7 +158,8 @@ int KAsyncAcceptSocketBaseEx::Accept(KAsyncSessionBase* session) { return KAsync
 
 int KAsyncAcceptSocketBaseEx::Accept(KAsyncReadWriteSocketBaseEx* client) {
   if (client == nullptr || client->GetAcceptResult() == nullptr) return Refuse(WSAEINVAL);
-  if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
+  // Closed: the client's result may still carry the completion of the accept that Close ended.
+  if (accept_ == nullptr || socket_ == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
   client->GetAcceptResult()->acceptor = this;
   return accept_->AcceptImpl(this, client->GetAcceptResult());
 }

@@ -443,6 +443,9 @@ TEST_F(AcceptSocketTest, CloseWithAcceptsPendingLeavesEveryCompletionDeliverable
       }
       EXPECT_EQ(1, acceptor->Close());
       EXPECT_EQ(0, acceptor->Accept(&session_)) << "a closed acceptor posts nothing";
+      if (c.reusable) {
+        EXPECT_EQ(0, static_cast<KAsyncAcceptSocketBaseEx*>(acceptor.get())->Accept(clients[0].get()));
+      }
       busy.Release();
       ASSERT_TRUE(host_.Drain(3000)) << host_.Outstanding() << " completions never arrived";
 
