@@ -19,10 +19,13 @@ class EchoServer {
   virtual void Stop() = 0;
 };
 
-EchoServer* NewWirekitEcho();
+// inlined: connections with the read/write socket's inline completions.
+EchoServer* NewWirekitEcho(bool inlined = false);
 // Connections accepted into a pool of reusable objects; zeroReceive sets their receive buffer to 0.
 EchoServer* NewWirekitReuseEcho(bool zeroReceive);
-EchoServer* NewRawEcho();
+// skip: sockets marked to skip the port when a request finishes at once, which is then handled
+// inline, at most 16 in a row per connection before the next goes through the port.
+EchoServer* NewRawEcho(bool skip = false);
 EchoServer* NewAsioEcho();
 
 // Connects and closes at once: ends an accept that a server still has outstanding.

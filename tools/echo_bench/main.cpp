@@ -1,8 +1,9 @@
 // echo_bench [milliseconds per measurement, default 1000] [server threads, default 2]
 // Echo round trips per second of completion-port servers in one process, driven by the same
-// load client: wirekit's layer (accepting into new objects, and into reusable objects with the
-// accepted connection's receive buffer as the system gives it and set to 0), a hand-written
-// IOCP server and asio. 1, 10 and 100 connections ping-pong 16 B, 1 KiB, 4 KiB and 16 KiB
+// load client: wirekit's layer (accepting into new objects, with and without inline
+// completions, and into reusable objects with the accepted connection's receive buffer as the
+// system gives it and set to 0), a hand-written IOCP server, its twin that skips the port for
+// requests finished at once, and asio. 1, 10 and 100 connections ping-pong 16 B, 1 KiB, 4 KiB and 16 KiB
 // messages; each figure is the median of three measurements, taken in turns (the servers' order
 // rotates every turn) so that a change in machine load hits all of them alike. Run it on
 // loopback only, under the project's Wine session.
@@ -26,8 +27,19 @@ const unsigned kConnections[] = {1, 10, 100};
 const unsigned kSizes[] = {16, 1024, 4096, 16384};
 const int kTurns = 3;
 // The wirekit servers come first: each gets a ratio against asio and the raw server.
-enum { kWirekit, kWirekitReuse, kWirekitReuseZero, kWirekitServers, kAsio = kWirekitServers, kRaw, kServers };
-const char* const kColumns[kServers] = {"wirekit", "reuse", "reuse, rcvbuf 0", "asio", "raw IOCP"};
+enum {
+  kWirekit,
+  kWirekitInline,
+  kWirekitReuse,
+  kWirekitReuseZero,
+  kWirekitServers,
+  kAsio = kWirekitServers,
+  kRaw,
+  kRawSkip,
+  kServers
+};
+const char* const kColumns[kServers] = {"wirekit", "inline",   "reuse",   "reuse, rcvbuf 0",
+                                        "asio",    "raw IOCP", "raw skip"};
 
 struct Cell {
   unsigned connections, size;
@@ -57,10 +69,13 @@ int main(int argc, char** argv) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
 
-  std::unique_ptr<EchoServer> servers[kServers] = {
-      std::unique_ptr<EchoServer>(NewWirekitEcho()), std::unique_ptr<EchoServer>(NewWirekitReuseEcho(false)),
-      std::unique_ptr<EchoServer>(NewWirekitReuseEcho(true)), std::unique_ptr<EchoServer>(NewAsioEcho()),
-      std::unique_ptr<EchoServer>(NewRawEcho())};
+  std::unique_ptr<EchoServer> servers[kServers] = {std::unique_ptr<EchoServer>(NewWirekitEcho(false)),
+                                                   std::unique_ptr<EchoServer>(NewWirekitEcho(true)),
+                                                   std::unique_ptr<EchoServer>(NewWirekitReuseEcho(false)),
+                                                   std::unique_ptr<EchoServer>(NewWirekitReuseEcho(true)),
+                                                   std::unique_ptr<EchoServer>(NewAsioEcho()),
+                                                   std::unique_ptr<EchoServer>(NewRawEcho(false)),
+                                                   std::unique_ptr<EchoServer>(NewRawEcho(true))};
   for (auto& server : servers) {
     if (!server->Start(threads)) {
       std::fprintf(stderr, "echo_bench: %s server did not start\n", server->Name());
@@ -93,8 +108,11 @@ int main(int argc, char** argv) {
   std::printf("| connections | message |");
   for (const char* column : kColumns) std::printf(" %s |", column);
   for (int w = 0; w < kWirekitServers; ++w) std::printf(" %s/asio |", kColumns[w]);
+  // Inline completions against the hand-written server without them, and what skipping the port
+  // gives the hand-written server itself.
+  std::printf(" inline/raw | raw skip/raw |");
   std::printf("\n|---:|---:|");
-  for (int c = 0; c < kServers + kWirekitServers; ++c) std::printf("---:|");
+  for (int c = 0; c < kServers + kWirekitServers + 2; ++c) std::printf("---:|");
   std::printf("\n");
   double lowest_asio[kWirekitServers], lowest_raw[kWirekitServers];
   std::fill(lowest_asio, lowest_asio + kWirekitServers, 1e9);
@@ -109,6 +127,7 @@ int main(int argc, char** argv) {
       lowest_raw[w] = std::min(lowest_raw[w], rate[w] / rate[kRaw]);
       std::printf(" %.2f |", rate[w] / rate[kAsio]);
     }
+    std::printf(" %.2f | %.2f |", rate[kWirekitInline] / rate[kRaw], rate[kRawSkip] / rate[kRaw]);
     std::printf("\n");
   }
   std::printf("\nlowest ratio:");

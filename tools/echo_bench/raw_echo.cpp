@@ -1,5 +1,7 @@
 // The hand-written echo server: the same pattern as the wirekit one, straight on Winsock and a
 // completion port (AcceptEx with one accept outstanding, WSARecv, WSASend of what was read).
+// Its skip twin marks each connection to skip the port for requests that finish at once and
+// handles those where it issued them, 16 in a row at most before one goes through the port.
 #include <winsock2.h>
 #include <mswsock.h>
 #include <ws2tcpip.h>
@@ -15,6 +17,7 @@ namespace echo_bench {
 namespace {
 
 const DWORD kReadSize = 65536;
+const unsigned kInlineInRow = 16;
 
 struct Request : OVERLAPPED {
   enum Kind { kAccept, kRead, kWrite } kind;
@@ -25,15 +28,19 @@ struct Connection {
   SOCKET handle;
   DWORD received = 0;
   DWORD sent = 0;
+  unsigned row = 0;  // completions handled inline since the last one from the port
   char data[kReadSize];
 };
 
 class RawEcho : public EchoServer {
  public:
-  RawEcho()
+  explicit RawEcho(bool skip)
       : loop_([this](DWORD bytes, ULONG_PTR key, OVERLAPPED* request, int ok, DWORD) {
-          Deliver(bytes, key, static_cast<Request*>(request), ok);
-        }) {
+          Request* r = static_cast<Request*>(request);
+          if (r->kind != Request::kAccept) reinterpret_cast<Connection*>(key)->row = 0;
+          Deliver(bytes, key, r, ok);
+        }),
+        skip_(skip) {
     std::memset(&accept_, 0, sizeof(accept_));
     accept_.kind = Request::kAccept;
   }
@@ -41,7 +48,7 @@ class RawEcho : public EchoServer {
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
   }
 
-  const char* Name() const override { return "raw"; }
+  const char* Name() const override { return skip_ ? "raw skip" : "raw"; }
   bool Start(unsigned threads) override {
     listener_ = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
     sockaddr_in address = {};
@@ -114,7 +121,30 @@ class RawEcho : public EchoServer {
     Connection* connection = new Connection;
     connection->handle = accepted;
     ++open_;
-    if (!loop_.Associate(accepted, connection) || !Read(connection)) End(connection);
+    if (!loop_.Associate(accepted, connection) ||
+        (skip_ &&
+         !SetFileCompletionNotificationModes(reinterpret_cast<HANDLE>(accepted),
+                                             FILE_SKIP_COMPLETION_PORT_ON_SUCCESS | FILE_SKIP_SET_EVENT_ON_HANDLE)) ||
+        !Read(connection))
+      End(connection);
+  }
+
+  // A request that finished at once on a marked socket has no packet coming: it is handled here,
+  // or posted to the port once the row is full.
+  bool Finished(int result, Connection* connection) {
+    if (result != 0) return WSAGetLastError() == WSA_IO_PENDING;
+    if (!skip_) return true;
+    // The request's own status block has the count; Wine leaves the call's count at 0 for a
+    // request that went pending and finished before the call returned.
+    const DWORD bytes = static_cast<DWORD>(connection->request.InternalHigh);
+    if (connection->row < kInlineInRow) {
+      ++connection->row;
+      Deliver(bytes, reinterpret_cast<ULONG_PTR>(connection), &connection->request, 1);
+      return true;
+    }
+    connection->row = 0;
+    return PostQueuedCompletionStatus(loop_.Port(), bytes, reinterpret_cast<ULONG_PTR>(connection),
+                                      &connection->request) != FALSE;
   }
 
   bool Read(Connection* connection) {
@@ -122,16 +152,15 @@ class RawEcho : public EchoServer {
     connection->request.kind = Request::kRead;
     WSABUF buffer = {kReadSize, connection->data};
     DWORD flags = 0;
-    return WSARecv(connection->handle, &buffer, 1, nullptr, &flags, &connection->request, nullptr) == 0 ||
-           WSAGetLastError() == WSA_IO_PENDING;
+    return Finished(WSARecv(connection->handle, &buffer, 1, nullptr, &flags, &connection->request, nullptr),
+                    connection);
   }
 
   bool Write(Connection* connection) {
     std::memset(static_cast<OVERLAPPED*>(&connection->request), 0, sizeof(OVERLAPPED));
     connection->request.kind = Request::kWrite;
     WSABUF buffer = {connection->received - connection->sent, connection->data + connection->sent};
-    return WSASend(connection->handle, &buffer, 1, nullptr, 0, &connection->request, nullptr) == 0 ||
-           WSAGetLastError() == WSA_IO_PENDING;
+    return Finished(WSASend(connection->handle, &buffer, 1, nullptr, 0, &connection->request, nullptr), connection);
   }
 
   void End(Connection* connection) {
@@ -150,10 +179,11 @@ class RawEcho : public EchoServer {
   std::atomic<long> open_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> accept_ended_{false};
+  const bool skip_;
 };
 
 }  // namespace
 
-EchoServer* NewRawEcho() { return new RawEcho; }
+EchoServer* NewRawEcho(bool skip) { return new RawEcho(skip); }
 
 }  // namespace echo_bench

@@ -1,7 +1,9 @@
 // The echo servers on wirekit's completion-port layer. Both read, write the bytes back from the
 // read buffer and read again once they are out; they differ in how connections arrive:
 // - "wirekit": one accept outstanding on a KAsyncAcceptSocketBase, one new
-//   KAsyncReadWriteSocketBase per accepted handle, deleted when the connection ends;
+//   KAsyncReadWriteSocketBase per accepted handle, deleted when the connection ends; with
+//   inlined ("wirekit inline") the connections deliver requests that finish at once on the
+//   issuing thread;
 // - "wirekit reuse": a KAsyncAcceptSocketBaseEx with an accept outstanding in every idle
 //   connection object of a fixed pool (KAsyncReadWriteSocketBaseEx), each disconnected for
 //   reuse when its connection ends and posted again. With zeroReceive the objects carry the
@@ -104,11 +106,11 @@ class EchoSession : public KAsyncSessionBase, public EchoServer {
 
 class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
  public:
-  WirekitEcho() : acceptor_(this) {}
+  explicit WirekitEcho(bool inlined) : acceptor_(this), inlined_(inlined) {}
 
   using KAsyncSessionBase::HandleAccept;
 
-  const char* Name() const override { return "wirekit"; }
+  const char* Name() const override { return inlined_ ? "wirekit inline" : "wirekit"; }
   bool Start(unsigned threads) override { return Listen(acceptor_, threads) && acceptor_.Accept(this) == 1; }
   // The outstanding accept is ended by a last client, so that its completion comes while the
   // workers still run.
@@ -138,7 +140,10 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
  private:
   void Serve(SOCKET accepted) {
     NoDelay(accepted);
-    Conn* connection = new Conn(this, kEchoOptions);
+    const DWORD options =
+        kEchoOptions | (inlined_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionInlineCompletions) : 0u);
+    Conn* connection = new Conn(this, options);
+    connection->SetCompletionPort(host_.Port());
     ++open_;
     if (connection->Create(accepted, this) != 1 || connection->Read() != 1) End(connection);
   }
@@ -150,6 +155,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
 
   KAsyncAcceptSocketBase acceptor_;
   std::atomic<bool> accept_ended_{false};
+  const bool inlined_;
 };
 
 class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
@@ -238,7 +244,7 @@ class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
 
 }  // namespace
 
-EchoServer* NewWirekitEcho() { return new WirekitEcho; }
+EchoServer* NewWirekitEcho(bool inlined) { return new WirekitEcho(inlined); }
 EchoServer* NewWirekitReuseEcho(bool zeroReceive) { return new WirekitReuseEcho(zeroReceive); }
 
 }  // namespace echo_bench

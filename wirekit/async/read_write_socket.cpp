@@ -8,6 +8,7 @@
 
 #include "async/async_log.h"
 #include "async/winsock_steps.h"
+#include "detail/settings.h"
 #include "wirekit/accept_socket.h"
 
 using wirekit::detail::AddressText;
@@ -33,6 +34,42 @@ WSABUF* NewDescriptorList(KBufferImpl& first) {
 WSABUF* AsDescriptor(KBufferImpl& buffer) { return reinterpret_cast<WSABUF*>(&buffer); }
 
 void CountRequest(DWORD& counter) { InterlockedIncrement(reinterpret_cast<volatile LONG*>(&counter)); }
+
+// The inline deliveries running on this thread, innermost first: one frame on the stack of each
+// delivery, so that nothing of a socket is touched once its handler returns (it may have freed
+// the socket). A row is the number of frames of one socket: a handler that issued the next
+// request, which finished at once, and so on.
+struct InlineFrame {
+  const void* socket;
+  InlineFrame* outer;
+};
+thread_local InlineFrame* t_inline = nullptr;
+
+// What a request that finished at once transferred, as its packet would have said: the request's
+// own status block. Wine leaves the call's byte count at 0 for a request that went pending and
+// finished before the call returned.
+DWORD BytesOf(const OVERLAPPED& request) { return static_cast<DWORD>(request.InternalHigh); }
+
+DWORD RowOf(const void* socket) {
+  DWORD row = 0;
+  for (const InlineFrame* frame = t_inline; frame != nullptr; frame = frame->outer)
+    if (frame->socket == socket) ++row;
+  return row;
+}
+
+// Delivers one completion on this thread as a port's worker would, inside a frame of the row.
+void DeliverHere(KAsyncResultImpl* result, DWORD bytes, const void* key) {
+  struct Frame : InlineFrame {
+    explicit Frame(const void* key) : InlineFrame{key, t_inline} { t_inline = this; }
+    ~Frame() { t_inline = outer; }
+  } frame(key);
+  // The request was issued and its completion delivered: a handler's exception must not make
+  // the request step report a failure, nor leave the thread's row behind.
+  try {
+    result->Complete(bytes, key, 1, 0);
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -83,7 +120,9 @@ KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase()
       transmit_(nullptr),
       options_(0),
       transmit_block_size_(0),
-      transmit_file_(nullptr) {}
+      transmit_file_(nullptr),
+      completion_port_(nullptr),
+      inline_marked_(false) {}
 
 KAsyncReadWriteSocketBase::~KAsyncReadWriteSocketBase() {
   Close();
@@ -102,10 +141,47 @@ int KAsyncReadWriteSocketBase::Create(SOCKET socket, KAsyncSessionBase* session)
   // A handle marked so has its entry points seen to by whoever prepared it.
   if (style_ & kStyleAssociateOnly) {
     associate();
+    MarkForInlineCompletions();
     return 1;
   }
   if ((options_ & kOptionTransmit) && !LoadTransmitFile()) return 0;
-  return associate() ? 1 : 0;
+  if (!associate()) return 0;
+  MarkForInlineCompletions();
+  return 1;
+}
+
+// ---- Inline completions: requests that the system finished at once, delivered without the port ----
+
+// Skipping the port is only safe where the system itself completes the handle's requests: a
+// layered provider's handles may still queue a packet for a request that finished at once, and
+// that completion would then be delivered twice.
+void KAsyncReadWriteSocketBase::MarkForInlineCompletions() {
+  inline_marked_ = false;
+  if ((options_ & kOptionInlineCompletions) == 0 || completion_port_ == nullptr || socket_ == INVALID_SOCKET) return;
+  WSAPROTOCOL_INFOW info;
+  int length = sizeof(info);
+  if (getsockopt(socket_, SOL_SOCKET, SO_PROTOCOL_INFOW, reinterpret_cast<char*>(&info), &length) == SOCKET_ERROR ||
+      (info.dwServiceFlags1 & XP1_IFS_HANDLES) == 0)
+    return;
+  inline_marked_ =
+      SetFileCompletionNotificationModes(reinterpret_cast<HANDLE>(socket_),
+                                         FILE_SKIP_COMPLETION_PORT_ON_SUCCESS | FILE_SKIP_SET_EVENT_ON_HANDLE) != FALSE;
+}
+
+int KAsyncReadWriteSocketBase::CompleteAtOnce(OVERLAPPED* request, DWORD bytes, bool inline_allowed) {
+  const void* key = Key();
+  KAsyncResultImpl* result = KAsyncResultImpl::FromOverlapped(request);
+  const unsigned long in_row = wirekit::detail::CurrentSettings().inlineCompletionsInRow;
+  if (inline_allowed && RowOf(key) < (in_row == 0 ? 1 : in_row)) {
+    DeliverHere(result, bytes, key);
+    return 1;
+  }
+  if (PostQueuedCompletionStatus(static_cast<HANDLE>(completion_port_), bytes, reinterpret_cast<ULONG_PTR>(key),
+                                 request))
+    return 1;
+  // A port that takes no packet must not lose the completion: it runs here after all.
+  DeliverHere(result, bytes, key);
+  return 1;
 }
 
 bool KAsyncReadWriteSocketBase::LoadTransmitFile() {
@@ -138,14 +214,21 @@ int KAsyncReadWriteSocketBase::ReadImpl(WSABUF* buffers, DWORD count, OVERLAPPED
   CountRequest(read_operations_);
   DWORD flags = 0;
   DWORD received = 0;
-  return Issued(WSARecv(socket_, buffers, count, &received, &flags, request, nullptr)) ? 1 : 0;
+  // Read before the call: once a packet is queued for the request, the socket may be gone.
+  const bool marked = inline_marked_ && request != nullptr;
+  const int result = WSARecv(socket_, buffers, count, &received, &flags, request, nullptr);
+  if (marked && result == 0) return CompleteAtOnce(request, BytesOf(*request), true);
+  return Issued(result) ? 1 : 0;
 }
 
 int KAsyncReadWriteSocketBase::WriteImpl(WSABUF* buffers, DWORD count, OVERLAPPED* request) {
   if (socket_ == INVALID_SOCKET) return 0;
   CountRequest(write_operations_);
   DWORD sent = 0;
-  if (Issued(WSASend(socket_, buffers, count, &sent, 0, request, nullptr))) return 1;
+  const bool marked = inline_marked_ && request != nullptr;
+  const int result = WSASend(socket_, buffers, count, &sent, 0, request, nullptr);
+  if (marked && result == 0) return CompleteAtOnce(request, BytesOf(*request), true);
+  if (Issued(result)) return 1;
   const int error = WSAGetLastError();
   // A sink that throws must not turn a failed write into one the caller waits on.
   try {
@@ -301,6 +384,7 @@ int KAsyncReadWriteSocketBase::Close() {
   shutdown(socket_, SD_BOTH);
   closesocket(socket_);
   socket_ = INVALID_SOCKET;
+  inline_marked_ = false;
   return 1;
 }
 
@@ -341,7 +425,9 @@ int KAsyncReadWriteSocketBase::ReuseSocket() {
 int KAsyncReadWriteSocketBase::DisconnectWith(KAsyncResultImpl* request) {
   if (transmit_file_ == nullptr) return Refuse(WSAEOPNOTSUPP);
   wirekit::detail::ClearRequest(*request);
-  if (transmit_file_(socket_, nullptr, 0, 0, request, nullptr, TF_DISCONNECT | TF_REUSE_SOCKET)) return 1;
+  const bool marked = inline_marked_;
+  if (transmit_file_(socket_, nullptr, 0, 0, request, nullptr, TF_DISCONNECT | TF_REUSE_SOCKET))
+    return marked ? CompleteAtOnce(request, 0, false) : 1;
   return WSAGetLastError() == WSA_IO_PENDING ? 1 : 0;
 }
 
@@ -355,8 +441,9 @@ int KAsyncReadWriteSocketBase::Transmit(void* file, KTransmitBuffers* buffers, D
 int KAsyncReadWriteSocketBase::TransmitImpl(void* file, KTransmitBuffers* buffers, OVERLAPPED* request) {
   if (socket_ == INVALID_SOCKET) return 0;
   if (transmit_file_ == nullptr || buffers == nullptr) return Refuse(WSAEOPNOTSUPP);
+  const bool marked = inline_marked_;
   if (transmit_file_(socket_, static_cast<HANDLE>(file), buffers->LengthToSend(), 0, request, buffers->Record(), 0))
-    return 1;
+    return marked ? CompleteAtOnce(request, BytesOf(*request), false) : 1;
   const int error = WSAGetLastError();
   if (error == WSA_IO_PENDING) return 1;
   // No completion follows a refused request, so a failing sink must not turn it into a success.
@@ -448,10 +535,11 @@ int KAsyncReadWriteSocketBaseEx::OnBeforeConnect(KAsyncAcceptSocketBase* accepto
   try {
     if (acceptor == nullptr || !PrepareAcceptedHandle(acceptor->GetSocket())) return 0;
     if (((options_ & kOptionTransmit) || (style_ & kStyleAssociateOnly)) && !LoadTransmitFile()) return 0;
-    if (session == nullptr) return 1;
-    if (session->AssociateSocket(socket_, Key()) != 0) return 1;
+    if (session == nullptr || session->AssociateSocket(socket_, Key()) != 0 || GetLastError() == kAlreadyAssociated) {
+      MarkForInlineCompletions();
+      return 1;
+    }
     const DWORD error = GetLastError();
-    if (error == kAlreadyAssociated) return 1;
     wirekit::detail::ErrorLine(session_, "CreateIoCompletionPort failed for error: %d!", error);
     return 0;
   } catch (...) {

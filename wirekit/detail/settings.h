@@ -25,6 +25,10 @@ struct Settings {
   // How long destroying an accept operation waits for the system to report its pending accept
   // finished, after it has cancelled it.
   unsigned long acceptPendingWaitMs = 2000;
+  // How many completions of one read/write socket with inline completions may run inline in a
+  // row on one thread before the next one that finishes at once goes through the port (at
+  // least 1 is used). Read at every such completion.
+  unsigned long inlineCompletionsInRow = 16;
 };
 
 const Settings& CurrentSettings();

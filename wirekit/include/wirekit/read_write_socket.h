@@ -17,8 +17,29 @@
 // be outstanding when it is destroyed.
 //
 // Options word: 0x1 read operation, 0x2 write operation and send list, 0x4 zero receive buffer
-// of an accepted connection (below), 0x1000 transmit operation and the TransmitFile entry point.
-// Style bit 0x1000 makes Create associate only.
+// of an accepted connection (below), 0x8 inline completions (below), 0x1000 transmit operation
+// and the TransmitFile entry point. Style bit 0x1000 makes Create associate only.
+//
+// Inline completions (option 0x8, off by default; needs SetCompletionPort before Create or
+// OnBeforeConnect). The handle is marked so that a request which the system finishes at once
+// queues no packet on the port; the socket then delivers that completion itself, through the
+// same result's Complete and so the same handler, with the bytes, ok 1 and error 0 that the port
+// would have given. What changes for the host:
+// - a handler may run on the thread that issued the request, before Read or Send returns;
+//   issuing a request while holding a lock that the handler takes deadlocks, and a request that
+//   returned 1 may have had its completion delivered (and its socket freed by the handler);
+// - a completion delivered inline never passes through the host's port, so a host that counts
+//   packets it expects must not count requests of such a socket;
+// - at most 16 completions of one socket run inline in a row on one thread (a handler that
+//   issues the next request, which finishes at once, and so on); the next one that finishes at
+//   once is posted to the port instead, so one busy connection cannot keep a worker from the
+//   others;
+// - requests of a marked socket must carry the layer's results (KAsyncResultImpl);
+// - transmissions and disconnects that finish at once are posted to the port by the socket.
+// Per connection the order stays as without the option: a request's completion is delivered
+// before any later request of the same kind is issued. When the handle cannot be marked (a
+// provider whose handles are not the system's own, or no port given) the socket works as
+// without the option.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
 // destructor, OnBeforeConnect, Disconnect.
 #pragma once
@@ -37,6 +58,7 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
     kOptionRead = 0x1,
     kOptionWrite = 0x2,
     kOptionZeroReceiveBuffer = 0x4,
+    kOptionInlineCompletions = 0x8,
     kOptionTransmit = 0x1000,
     kStyleAssociateOnly = 0x1000,
     kDefaultBufferSize = 8096,
@@ -53,8 +75,16 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   ~KAsyncReadWriteSocketBase() override;
 
   // Adopts the handle and associates it with the session's port under this socket. The handle
-  // stays adopted when that fails.
+  // stays adopted when that fails. With option 0x8 and a port, the handle is then marked for
+  // inline completions.
   int Create(SOCKET socket, KAsyncSessionBase* session);
+
+  // The port that the session associates this socket's handles with, where completions that
+  // finished at once go when they may not run inline (option 0x8). Call before Create or
+  // OnBeforeConnect; the port must outlive every request of the socket.
+  void SetCompletionPort(void* port) { completion_port_ = port; }
+  // True while the current handle is marked for inline completions.
+  bool InlineCompletions() const { return inline_marked_; }
 
   // Reads into the whole read buffer when no byte count is expected, else into its free rest.
   int Read();
@@ -130,6 +160,12 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   // TransmitFile with TF_DISCONNECT | TF_REUSE_SOCKET on the given result.
   int DisconnectWith(KAsyncResultImpl* request);
   const void* Key() const { return static_cast<const KSocketBase*>(this); }
+  // With option 0x8: marks the current handle so that requests finished at once skip the port.
+  void MarkForInlineCompletions();
+  // A request that the system finished at once on a marked handle: delivered here, or posted to
+  // the port when the row of inline completions is full or inline_allowed is false. Returns 1;
+  // the socket may be gone by then.
+  int CompleteAtOnce(OVERLAPPED* request, DWORD bytes, bool inline_allowed);
 
   long time_last_reading_;
   long time_last_writing_;
@@ -156,6 +192,8 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   KAddressInfo address_;
   DWORD transmit_block_size_;
   LPFN_TRANSMITFILE transmit_file_;
+  void* completion_port_;
+  bool inline_marked_;
 
  private:
   void CreateLists();
