@@ -27,7 +27,8 @@ uint8_t OtherType(uint8_t type) {
 // book's callback, which may come after the session is gone.
 struct FrontEndSession::Deferred {
   std::mutex lock;
-  UploadRequest request;
+  // Writes the journal line and the reply once the code is known.
+  std::function<void(uint8_t ack, SessionOutput& out)> finish;
   bool acknowledged = false;
   bool parked = false;  // Receive returned with it waiting: the callback wakes the transport
   uint8_t ack = 0;
@@ -36,7 +37,9 @@ struct FrontEndSession::Deferred {
 
 FrontEndSession::FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id,
                                  std::function<void()> wake)
-    : book_(book), script_(script), journal_(journal), id_(id), wake_(std::move(wake)) {}
+    : book_(book), script_(script), journal_(journal), id_(id), wake_(std::move(wake)) {
+  book_.Begin(id_);
+}
 
 FrontEndSession::~FrontEndSession() { book_.Logout(id_); }
 
@@ -61,7 +64,7 @@ SessionOutput FrontEndSession::Resume() {
     if (!done->acknowledged) return out;
   }
   waiting_.reset();
-  Uploaded(done->request, done->ack, out);
+  done->finish(done->ack, out);
   Serve(out);
   return out;
 }
@@ -85,9 +88,11 @@ void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
   uint8_t type = static_cast<uint8_t>(packet[4]);
   uint8_t ack;
   if (type == kLoginType) {
-    ack = OnLogin(packet);
+    OnLogin(packet, out);
+    return;
   } else if (type == kRegisterType) {
-    ack = OnRegister(packet);
+    OnRegister(packet, out);
+    return;
   } else if (type == kUploadType) {
     OnUpload(packet, out);
     return;
@@ -109,41 +114,84 @@ bool FrontEndSession::GivenAck(uint8_t type, uint8_t* ack) {
   return true;
 }
 
-uint8_t FrontEndSession::OnLogin(const std::string& packet) {
+// A request whose code comes later, from another thread: its callback for the book, and the
+// step that answers it (at once when the code came before the book returned, else in Resume).
+std::shared_ptr<FrontEndSession::Deferred> FrontEndSession::Defer(std::function<void(uint8_t, SessionOutput&)> finish) {
+  std::shared_ptr<Deferred> deferred = std::make_shared<Deferred>();
+  deferred->finish = std::move(finish);
+  deferred->wake = wake_;
+  return deferred;
+}
+
+ScoreBook::Acknowledge FrontEndSession::Callback(const std::shared_ptr<Deferred>& deferred) {
+  return [deferred](uint8_t code) {
+    std::function<void()> wake;
+    {
+      std::lock_guard<std::mutex> lock(deferred->lock);
+      deferred->ack = code;
+      deferred->acknowledged = true;
+      // Moved out: the transport's wake may hold the connection, which holds this.
+      if (deferred->parked) wake = std::move(deferred->wake);
+    }
+    if (wake) wake();
+  };
+}
+
+void FrontEndSession::Park(const std::shared_ptr<Deferred>& deferred, SessionOutput& out) {
+  {
+    std::lock_guard<std::mutex> lock(deferred->lock);
+    if (!deferred->acknowledged) {
+      deferred->parked = true;
+      waiting_ = deferred;
+      return;
+    }
+  }
+  deferred->finish(deferred->ack, out);
+}
+
+void FrontEndSession::OnLogin(const std::string& packet, SessionOutput& out) {
   LoginRequest r;
   if (!ParseLogin(packet, &r)) {
     Note("malformed login request");
-    return kAckServerError;
+    return Answer(kLoginType, kAckServerError, out);
   }
+  // The password stays out of the journal.
+  auto finish = [this, r](uint8_t ack, SessionOutput& o) {
+    Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(), r.game, r.routerValue, ack));
+    Answer(kLoginType, ack, o);
+  };
   uint8_t ack;
   if (GivenAck(kLoginType, &ack)) {
     if (ack == kAckOk) book_.Admit(r.account, id_);
-  } else {
-    ack = book_.Login(r.account, r.password, id_);
+    return finish(ack, out);
   }
-  // The password stays out of the journal.
-  Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(), r.game, r.routerValue, ack));
-  return ack;
+  std::shared_ptr<Deferred> deferred = Defer(finish);
+  book_.Login(r.account, r.password, id_, Callback(deferred));
+  Park(deferred, out);
 }
 
-uint8_t FrontEndSession::OnRegister(const std::string& packet) {
+void FrontEndSession::OnRegister(const std::string& packet, SessionOutput& out) {
   RegisterRequest r;
   if (!ParseRegister(packet, &r)) {
     Note("malformed registration request");
-    return kAckServerError;
+    return Answer(kRegisterType, kAckServerError, out);
   }
+  auto finish = [this, r](uint8_t ack, SessionOutput& o) {
+    Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(),
+                r.email.c_str(), r.game, r.routerValue, ack));
+    Answer(kRegisterType, ack, o);
+  };
   uint8_t ack;
   if (GivenAck(kRegisterType, &ack)) {
     if (ack == kAckOk) {
       book_.AddAccount(r.account, r.password, r.email);
       book_.Admit(r.account, id_);
     }
-  } else {
-    ack = book_.Register(r.account, r.password, r.email, id_);
+    return finish(ack, out);
   }
-  Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(),
-              r.email.c_str(), r.game, r.routerValue, ack));
-  return ack;
+  std::shared_ptr<Deferred> deferred = Defer(finish);
+  book_.Register(r.account, r.password, r.email, id_, Callback(deferred));
+  Park(deferred, out);
 }
 
 // Refusals are answered at once; a score to keep is answered once the store has decided, which
@@ -155,36 +203,15 @@ void FrontEndSession::OnUpload(const std::string& packet, SessionOutput& out) {
     Answer(kUploadType, kAckServerError, out);
     return;
   }
-  std::shared_ptr<Deferred> deferred = std::make_shared<Deferred>();
-  deferred->request = r;
-  deferred->wake = wake_;
-  ScoreBook::Acknowledge done = [deferred](uint8_t code) {
-    std::function<void()> wake;
-    {
-      std::lock_guard<std::mutex> lock(deferred->lock);
-      deferred->ack = code;
-      deferred->acknowledged = true;
-      // Moved out: the transport's wake may hold the connection, which holds this.
-      if (deferred->parked) wake = std::move(deferred->wake);
-    }
-    if (wake) wake();
-  };
+  std::shared_ptr<Deferred> deferred = Defer([this, r](uint8_t ack, SessionOutput& o) { Uploaded(r, ack, o); });
   uint8_t ack;
   if (GivenAck(kUploadType, &ack)) {
     if (ack != kAckOk) return Uploaded(r, ack, out);
-    book_.Store({r.game, r.account, r.score}, done);
-  } else if ((ack = book_.Upload(r.game, r.account, r.score, id_, done)) != 0) {
+    book_.Store({r.game, r.account, r.score}, Callback(deferred));
+  } else if ((ack = book_.Upload(r.game, r.account, r.score, id_, Callback(deferred))) != 0) {
     return Uploaded(r, ack, out);
   }
-  {
-    std::lock_guard<std::mutex> lock(deferred->lock);
-    if (!deferred->acknowledged) {
-      deferred->parked = true;
-      waiting_ = deferred;
-      return;
-    }
-  }
-  Uploaded(r, deferred->ack, out);
+  Park(deferred, out);
 }
 
 void FrontEndSession::Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out) {

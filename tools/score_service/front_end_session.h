@@ -1,6 +1,6 @@
 // One front-end connection: whole requests in, replies out, as the script says. Replies leave
-// in the order of their requests: while a score waits for its commit, the requests behind it
-// wait too.
+// in the order of their requests: while a password check or a score's commit is under way, the
+// requests behind it wait.
 #pragma once
 
 #include <functional>
@@ -20,9 +20,9 @@ struct SessionOutput {
 
 class FrontEndSession {
  public:
-  // `wake` is called, from the store's thread, when a score that Receive or Resume left waiting
-  // has been acknowledged; the transport then calls Resume on its own thread. Without a score
-  // left waiting it is never called.
+  // `wake` is called, from the book's threads, when a request that Receive or Resume left
+  // waiting has its code; the transport then calls Resume. Without a request left waiting it is
+  // never called.
   FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id,
                   std::function<void()> wake = std::function<void()>());
   ~FrontEndSession();  // the connection's login ends with it
@@ -40,8 +40,11 @@ class FrontEndSession {
   struct Deferred;
   void Serve(SessionOutput& out);
   void Handle(const std::string& packet, SessionOutput& out);
-  uint8_t OnLogin(const std::string& packet);
-  uint8_t OnRegister(const std::string& packet);
+  void OnLogin(const std::string& packet, SessionOutput& out);
+  void OnRegister(const std::string& packet, SessionOutput& out);
+  std::shared_ptr<Deferred> Defer(std::function<void(uint8_t, SessionOutput&)> finish);
+  static ScoreBook::Acknowledge Callback(const std::shared_ptr<Deferred>& deferred);
+  void Park(const std::shared_ptr<Deferred>& deferred, SessionOutput& out);
   void OnUpload(const std::string& packet, SessionOutput& out);
   void Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out);
   bool GivenAck(uint8_t type, uint8_t* ack);

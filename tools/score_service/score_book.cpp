@@ -5,11 +5,79 @@ namespace score_service {
 StoreSettings InlineMemoryStore() {
   StoreSettings settings;
   settings.groupWindowMs = -1;
+  settings.hashThreads = -1;
   return settings;
 }
 
 ScoreBook::ScoreBook(const StoreSettings& settings) : hashIterations_(settings.hashIterations) {
   store_ = OpenSqliteStore(settings, &openError_);
+  unsigned threads = settings.hashThreads < 0 ? 0 : static_cast<unsigned>(settings.hashThreads);
+  if (settings.hashThreads == 0)
+    threads = std::thread::hardware_concurrency() != 0 ? std::thread::hardware_concurrency() : 2;
+  for (unsigned i = 0; i < threads; ++i) hashers_.emplace_back([this] { HashLoop(); });
+}
+
+ScoreBook::~ScoreBook() {
+  {
+    std::lock_guard<std::mutex> hold(workLock_);
+    stopping_ = true;
+  }
+  workQueued_.notify_all();
+  for (std::thread& t : hashers_) t.join();  // each ends once the queue is empty
+}
+
+void ScoreBook::Run(std::function<void()> work) {
+  if (hashers_.empty()) return work();
+  {
+    std::lock_guard<std::mutex> hold(workLock_);
+    work_.push_back(std::move(work));
+  }
+  workQueued_.notify_one();
+}
+
+void ScoreBook::HashLoop() {
+  std::unique_lock<std::mutex> hold(workLock_);
+  for (;;) {
+    workQueued_.wait(hold, [this] { return stopping_ || !work_.empty(); });
+    if (work_.empty()) return;
+    std::function<void()> work = std::move(work_.front());
+    work_.pop_front();
+    ++busy_;
+    hold.unlock();
+    work();
+    hold.lock();
+    --busy_;
+    workDone_.notify_all();
+  }
+}
+
+void ScoreBook::Begin(int session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_.insert(session);
+}
+
+void ScoreBook::Login(const std::string& name, const std::string& password, int session, Acknowledge done) {
+  Run([this, name, password, session, done] {
+    const uint8_t ack = Login(name, password, session);
+    if (ack == kAckOk) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // The connection went while its password was checked: nobody holds the login.
+      if (!open_.count(session) && loggedIn_.count(name) && loggedIn_[name] == session) loggedIn_.erase(name);
+    }
+    done(ack);
+  });
+}
+
+void ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email, int session,
+                         Acknowledge done) {
+  Run([this, name, password, email, session, done] {
+    const uint8_t ack = Register(name, password, email, session);
+    if (ack == kAckOk) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!open_.count(session) && loggedIn_.count(name) && loggedIn_[name] == session) loggedIn_.erase(name);
+    }
+    done(ack);
+  });
 }
 
 bool ScoreBook::Opened(std::string* error) const {
@@ -54,6 +122,7 @@ uint8_t ScoreBook::Register(const std::string& name, const std::string& password
 
 void ScoreBook::Logout(int session) {
   std::lock_guard<std::mutex> lock(mutex_);
+  open_.erase(session);
   for (auto it = loggedIn_.begin(); it != loggedIn_.end();)
     it = it->second == session ? loggedIn_.erase(it) : std::next(it);
 }
@@ -89,6 +158,10 @@ uint8_t ScoreBook::Upload(int32_t game, const std::string& account, int32_t scor
 }
 
 void ScoreBook::Flush() {
+  {
+    std::unique_lock<std::mutex> hold(workLock_);
+    workDone_.wait(hold, [this] { return work_.empty() && busy_ == 0; });
+  }
   if (store_) store_->Flush();
 }
 

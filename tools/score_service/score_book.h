@@ -5,12 +5,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "score_store.h"
@@ -39,6 +43,13 @@ class ScoreBook {
   // `session` identifies the connection that holds the login.
   uint8_t Login(const std::string& name, const std::string& password, int session);
   uint8_t Register(const std::string& name, const std::string& password, const std::string& email, int session);
+  // The same on the book's hash threads, `done` getting the code (possibly before the call
+  // returns). A session that ended meanwhile is not logged in.
+  void Login(const std::string& name, const std::string& password, int session, Acknowledge done);
+  void Register(const std::string& name, const std::string& password, const std::string& email, int session,
+                Acknowledge done);
+  // A connection's session begins and ends (its logins with it).
+  void Begin(int session);
   void Logout(int session);
   // What a given acknowledgement 1 does: the login or the score without the checks.
   void Admit(const std::string& name, int session);
@@ -47,8 +58,9 @@ class ScoreBook {
   // and `done` is not called; an accepted score returns 0 and is acknowledged through `done`,
   // possibly before Upload returns.
   uint8_t Upload(int32_t game, const std::string& account, int32_t score, int session, Acknowledge done);
-  // Returns once every score handed in before is acknowledged.
+  // Returns once every login, registration and score handed in before is acknowledged.
   void Flush();
+  ~ScoreBook();
 
   std::vector<ScoreRecord> Records() const;
   bool HasAccount(const std::string& name) const;
@@ -65,6 +77,17 @@ class ScoreBook {
 
   mutable std::mutex mutex_;
   std::map<std::string, int> loggedIn_;  // account -> session
+  std::set<int> open_;                   // sessions begun and not ended
+
+  // The hash threads and their work.
+  void Run(std::function<void()> work);
+  void HashLoop();
+  std::mutex workLock_;
+  std::condition_variable workQueued_, workDone_;
+  std::deque<std::function<void()>> work_;
+  size_t busy_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> hashers_;
 };
 
 // Settings of a store in memory whose commits are made at once, on the caller's thread.

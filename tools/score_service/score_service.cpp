@@ -81,11 +81,14 @@ TextCodec GbkCodec() {
   return codec;
 }
 
+// Wine's server carries every overlapped request of the process, so more completion threads
+// only wait on it: measured with 1,000 players, 4 threads answered faster than 8 or 15. The
+// password checks, which are work for every processor, have threads of their own.
 unsigned DefaultThreads() {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   const unsigned n = system.dwNumberOfProcessors;
-  return n < 2 ? 2 : n > 16 ? 16 : n;
+  return n < 2 ? 2 : n > 4 ? 4 : n;
 }
 
 }  // namespace
@@ -311,8 +314,11 @@ void ScoreService::Server::Begin(Link& link) {
   link.sending.clear();
   link.queued.clear();
   link.sent = 0;
-  const int on = 1;
-  setsockopt(link.GetSocket(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  // Front-end replies may follow one another closely; router and web answers are one write each.
+  if (link.listener->kind == kFrontEnd) {
+    const int on = 1;
+    setsockopt(link.GetSocket(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  }
   link.OnConnected(0);
   SessionOutput first;
   switch (link.listener->kind) {
@@ -337,8 +343,8 @@ void ScoreService::Server::Begin(Link& link) {
       link.http.reset(new HttpExchange(script_.pages, journal_, &scorePage_));
       break;
   }
-  // Router connections read too: that is how a peer's close is seen.
-  Read(link);
+  // An answering router only writes and closes; a silent one reads, to see its peer go.
+  if (link.listener->kind != kRouter || !first.close) Read(link);
   Take(link, first);
 }
 
@@ -383,8 +389,7 @@ void ScoreService::Server::Write(Link& link) {
 void ScoreService::Server::Shut(Link& link) {
   if (!link.ending) {
     link.ending = true;
-    shutdown(link.GetSocket(), SD_SEND);
-    closesocket(link.GetSocket());
+    closesocket(link.GetSocket());  // graceful: what was written still goes out
     link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
   }
   if (!link.reading && !link.writing) Finish(link);

@@ -29,6 +29,9 @@ struct StoreSettings {
   // committed at once, on the thread that appends it.
   int groupWindowMs = 2;
   unsigned hashIterations = kDefaultHashIterations;
+  // Threads that check and make password hashes for logins and registrations: 0 one per
+  // processor, negative none (each runs on the thread that asks).
+  int hashThreads = 0;
 };
 
 enum class NewAccount { kAdded, kTaken, kFailed };

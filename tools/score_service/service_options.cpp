@@ -13,7 +13,7 @@ const char kUsage[] =
     "  --database FILE        accounts and scores (default score_service.db; :memory: keeps nothing)\n"
     "  --commit-window-ms N   how long an upload waits for others to share its commit (default 2)\n"
     "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
-    "  --threads N            completion threads (default: one per processor, 2 to 16)\n"
+    "  --threads N            completion threads (default: one per processor, 2 to 4)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
     "  --frontend HOST:PORT   an entry of the router's list, in order; PORT 0 is our own front-end\n"
     "  --no-frontends         the router lists nothing (N = 0)\n"

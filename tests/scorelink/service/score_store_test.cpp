@@ -192,30 +192,36 @@ TEST_F(StoreFile, TheDatabaseIsVersionedAndInWalModeAndANewerOneIsRefused) {
   EXPECT_EQ(kAckServerError, newer.Login("alice", "x", 1));
 }
 
-TEST_F(StoreFile, RepliesBehindAScoreWaitForItsCommitAndLeaveInOrder) {
+TEST_F(StoreFile, RepliesBehindAPasswordCheckOrAScoreWaitAndLeaveInOrder) {
   ScoreBook book(Settings(50));
   ServiceScript script;
   Journal journal;
   ASSERT_TRUE(book.AddAccount("alice", "pw"));
-  std::atomic<int> wakes{0};
   Acks woken;
-  FrontEndSession session(book, script, journal, 1, [&] {
-    ++wakes;
-    woken.Take()(0);
-  });
+  FrontEndSession session(book, script, journal, 1, [&] { woken.Take()(0); });
   const std::string login = LoginPacket({7, 31, "alice", "pw"});
   const std::string upload = UploadPacket({31, 9, "alice"});
-  SessionOutput first = session.Receive(login + upload + upload);
-  EXPECT_EQ(first.send, AckReply(kLoginType, 1)) << "the login is answered, the scores wait";
+  // The login's password check runs on the book's threads, each score waits for its commit:
+  // nothing of the three is answered before its turn, and each turn wakes the transport once.
+  std::string replies = session.Receive(login + upload + upload).send;
   EXPECT_TRUE(session.Waiting());
-  EXPECT_EQ(session.Resume().send, "") << "nothing before the commit";
-  std::string replies;
-  for (size_t round = 1; round <= 2; ++round) {
-    ASSERT_TRUE(woken.WaitFor(round));
+  for (size_t round = 1; session.Waiting(); ++round) {
+    ASSERT_TRUE(woken.WaitFor(round)) << "round " << round;
     replies += session.Resume().send;
   }
-  EXPECT_EQ(replies, AckReply(kUploadType, 1) + AckReply(kUploadType, 1));
-  EXPECT_FALSE(session.Waiting());
-  EXPECT_EQ(wakes, 2);
+  EXPECT_EQ(replies, AckReply(kLoginType, 1) + AckReply(kUploadType, 1) + AckReply(kUploadType, 1));
   EXPECT_EQ(book.Records().size(), 2u);
+  EXPECT_EQ(session.Resume().send, "") << "nothing left to answer";
+}
+
+TEST_F(StoreFile, ALoginCheckedAfterItsConnectionEndedHoldsNothing) {
+  ScoreBook book(Settings());
+  ASSERT_TRUE(book.AddAccount("alice", "pw"));
+  Acks acks;
+  book.Begin(1);
+  book.Logout(1);  // the connection is gone before its password is checked
+  book.Login("alice", "pw", 1, acks.Take());
+  ASSERT_TRUE(acks.WaitFor(1));
+  EXPECT_EQ(acks.codes[0], kAckOk);
+  EXPECT_EQ(kAckOk, book.Login("alice", "pw", 2)) << "not held by the ended connection";
 }
