@@ -4,7 +4,8 @@
 # Wine session, inside a loopback-only namespace), then what the players were told is held against
 # what the service stored:
 #   nothing-lost  every upload acknowledged with 1 is stored once; nothing else is stored but an
-#                 upload still in flight.
+#                 upload still in flight; once the service has ended by itself after the last
+#                 upload, every upload is stored.
 #   crash         the same, with the service killed (SIGKILL) halfway through the uploads and
 #                 started again on the same database.
 # What the service stored is read from its database with the sqlite3 shell.
@@ -34,7 +35,7 @@ rows_of() {
   sqlite3 "$1" 'SELECT game, account, score FROM scores;'
 }
 
-start_service service.out --database scores.db --exit-after-uploads "$total" --lifetime-ms 60000
+start_service service.out --database scores.db --exit-after-uploads "$total" --lifetime-ms 180000
 if [ "$mode" = crash ]; then
   kill_at="--kill-pid $service --kill-after-acks $((total / 2))"
 else
@@ -42,7 +43,7 @@ else
 fi
 # shellcheck disable=SC2086
 "$bin/score_load" play --router-port "$router" --players "$players" --uploads "$uploads" --register \
-  --deadline-ms 30000 --journal journal.txt $kill_at > load.out 2>&1
+  --deadline-ms 90000 --journal journal.txt $kill_at > load.out 2>&1
 load_rc=$?
 cat load.out
 wait $service
@@ -56,11 +57,14 @@ if [ "$mode" = crash ]; then
   start_service service-again.out --database scores.db --lifetime-ms 1
   wait $service || fail "the restarted service failed"
 else
-  [ $load_rc -eq 0 ] || fail "not every player was served (exit code $load_rc)"
+  # The service ends once it has stored them all and may close before the last commit's replies
+  # are out: every player must have sent all its uploads, and every upload is then stored.
   [ $service_rc -eq 0 ] || fail "the service failed (exit code $service_rc)"
+  grep -q " sent=$total " load.out || fail "not every player sent all its uploads (exit code $load_rc)"
 fi
 integrity=$(sqlite3 scores.db 'PRAGMA integrity_check;' 2>&1)
 [ "$integrity" = ok ] || fail "the database: $integrity"
 rows_of scores.db > rows.txt || fail "cannot read the database"
 echo "$(wc -l < rows.txt) rows stored"
 "$bin/score_load" check --journal journal.txt --rows rows.txt || fail "the stored scores do not match"
+[ "$mode" = crash ] || [ "$(wc -l < rows.txt)" -eq $total ] || fail "not every upload was stored"

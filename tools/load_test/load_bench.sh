@@ -101,9 +101,10 @@ measure_service() {
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   sockets=$((peak_fds - idle_fds))
-  per=0
-  [ $sockets -gt 0 ] && per=$(((peak - idle) / sockets))
-  record "$1 $3 $(cat "$run/load.out") idle_kib=$idle peak_kib=$peak sockets=$sockets kib_per_socket=$per"
+  per_socket=0
+  [ $sockets -gt 0 ] && per_socket=$(((peak - idle) / sockets))
+  record "$1 $3 $(cat "$run/load.out") idle_kib=$idle peak_kib=$peak kib_per_player=$(((peak - idle) / $3))" \
+    "sockets=$sockets kib_per_socket=$per_socket"
 }
 
 for turn in $(seq "$turns"); do
@@ -137,10 +138,10 @@ awk -v order="$(for spec in "$@"; do printf '%s ' "${spec%%=*}"; done)echo" -v t
         printf "| %s | %d | %s | %s | %s | %s | %s | %s of %d |\n", name, n, median(c "uploads_per_s"), median(c "upload_p50_ms"), median(c "upload_p99_ms"), median(c "login_p50_ms"), median(c "login_p99_ms"), median(c "served"), n
     }
     print ""
-    print "| service at 1,000 players | resident KiB, idle | peak resident KiB | peak sockets | KiB per socket |"
-    print "|---|---:|---:|---:|---:|"
+    print "| service at 1,000 players | resident KiB, idle | peak resident KiB | KiB per player | peak sockets | KiB per socket |"
+    print "|---|---:|---:|---:|---:|---:|"
     for (k = 1; k in names; k++) if (names[k] != "echo") {
       c = names[k] " 1000 "
-      printf "| %s | %s | %s | %s | %s |\n", names[k], median(c "idle_kib"), median(c "peak_kib"), median(c "sockets"), median(c "kib_per_socket")
+      printf "| %s | %s | %s | %s | %s | %s |\n", names[k], median(c "idle_kib"), median(c "peak_kib"), median(c "kib_per_player"), median(c "sockets"), median(c "kib_per_socket")
     }
   }' results.txt
