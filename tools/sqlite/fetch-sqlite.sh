@@ -33,7 +33,15 @@ apt_private="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/so
 apt-get $apt_private update -q >"$work/update.log" 2>&1 || { cat "$work/update.log" >&2; exit 1; }
 cd "$work/get"
 # shellcheck disable=SC2086
-apt-get $apt_private source -q "sqlite3=$version" >"$work/source.log" 2>&1 || { cat "$work/source.log" >&2; exit 1; }
+if ! apt-get $apt_private source -q "sqlite3=$version" >"$work/source.log" 2>&1; then
+  cat "$work/source.log" >&2
+  # The archive keeps only its current revision: after a security update, pin the new one.
+  echo "fetch-sqlite: sqlite3 $version is not in the archive; available:" >&2
+  # shellcheck disable=SC2086
+  apt-cache $apt_private showsrc sqlite3 2>/dev/null | sed -n 's/^Version: /  /p' >&2
+  echo "set version= in $0 to one of them" >&2
+  exit 1
+fi
 
 # The amalgamation is generated from the source tree (tclsh runs its scripts).
 cd "$work/make"
