@@ -27,15 +27,16 @@ Acknowledgement LookUp(int code, const ExchangeTexts& texts) {
   Acknowledgement ack;
   ack.received = true;
   ack.code = code;
-  WriteLog("%s", texts.resultLog);
   for (size_t i = 0; i < texts.rowCount; ++i) {
     const AckRow& row = texts.rows[i];
     if (row.code != code) continue;
-    if (row.logLine) WriteLog("%s", row.logLine);
+    // The result line and the row's line go out in one write: one flush instead of two.
+    WriteLog("%s%s", texts.resultLog, row.logLine ? row.logLine : "");
     Tell(row.notice);
     ack.known = true;
     return ack;
   }
+  WriteLog("%s", texts.resultLog);
   WriteLog(texts.unknownAckLog, code);
   Tell(texts.unknownAckNotice);
   return ack;

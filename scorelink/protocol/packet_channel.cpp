@@ -40,22 +40,30 @@ bool PacketChannel::FlushSend() {
   return errorCode_ == 0;
 }
 
-ReadPass PacketChannel::ReadAvailable() {
+ReadPass PacketChannel::ReadAvailable() { return Read(false); }
+
+ReadPass PacketChannel::ReadReadable() { return Read(true); }
+
+ReadPass PacketChannel::Read(bool readable) {
   ReadPass pass;
   char piece[kPieceSize];
   int received = 0;
+  bool polled = readable;
   do {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket_.Handle(), &readable);
-    timeval now = {0, 0};
-    int ready = select(64, &readable, nullptr, nullptr, &now);
-    if (ready == SOCKET_ERROR) {
-      pass.outcome = ReadPass::kPollFailed;
-      pass.error = WSAGetLastError();
-      return pass;
+    if (!polled) {
+      fd_set ready_set;
+      FD_ZERO(&ready_set);
+      FD_SET(socket_.Handle(), &ready_set);
+      timeval now = {0, 0};
+      int ready = select(64, &ready_set, nullptr, nullptr, &now);
+      if (ready == SOCKET_ERROR) {
+        pass.outcome = ReadPass::kPollFailed;
+        pass.error = WSAGetLastError();
+        return pass;
+      }
+      if (ready == 0) break;
     }
-    if (ready == 0) break;
+    polled = false;
     received = socket_.Recv(piece, kPieceSize, 0);
     if (received > 0) {
       received_.Append(piece, received);

@@ -40,6 +40,9 @@ class PacketChannel {
   // Moves everything received so far into the receive buffer, without waiting, and says what it
   // saw. A failed receive leaves the channel sound: only a connection that is gone breaks it.
   ReadPass ReadAvailable();
+  // The same pass for a socket that a wait has just seen readable: its first receive goes out
+  // without polling again.
+  ReadPass ReadReadable();
   // ReadAvailable, true while the channel is sound and the poll worked.
   bool ReadAllData();
   // Closes the socket and drops the send queue; received bytes stay.
@@ -58,6 +61,10 @@ class PacketChannel {
   BlockBuffer sendQueue_;
   ClientSocket socket_;
   int errorCode_ = 0;
+
+ private:
+  // One pass; `readable` skips the poll before the first receive.
+  ReadPass Read(bool readable);
 };
 
 }  // namespace scorelink

@@ -60,7 +60,10 @@ bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
 bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
   const Settings& bounds = CurrentSettings();
   const ULONGLONG deadline = GetTickCount64() + bounds.replyDeadlineMs;
-  ReadPass pass = connection.ReadAvailable();
+  // No read before the first look: a packet already held is handed out at once, and bytes that
+  // are already waiting make the first wait return at once. A reply is seldom there the moment
+  // its request has gone out, so a poll then would cost a call and find nothing.
+  ReadPass pass;
   for (;;) {
     if (pass.outcome == ReadPass::kPollFailed || pass.outcome == ReadPass::kClosed) return false;
     if (!connection.FlushSend()) return false;
@@ -77,10 +80,11 @@ bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
     // for readability would return at once and the loop would spin until the deadline.
     if (pass.outcome == ReadPass::kFailed) {
       Sleep(step);
+      pass = connection.ReadAvailable();
     } else {
-      WaitForSocket(connection, step);
+      // Seen readable: the receive needs no second poll.
+      pass = WaitForSocket(connection, step) ? connection.ReadReadable() : connection.ReadAvailable();
     }
-    pass = connection.ReadAvailable();
   }
 }
 

@@ -35,12 +35,22 @@ class ServiceConnection : public PacketChannel {
   void MarkReadyForRequests() { ready_.store(true); }
   bool ReadyForRequests() const { return ready_.load(); }
 
-  // Waits up to `ms` for the connection's turn; true when this thread holds it.
+  // Waits up to `ms` for the connection's turn; true when this thread holds it. The turn is
+  // recursive (a thread that holds it takes it again at once, and gives it back as often), and
+  // a turn whose holder's thread ended without giving it back goes to the next thread that
+  // asks. Taking a free turn and giving it back cost no system call.
   bool TakeTurn(DWORD ms);
+  // Only the holder gives the turn back; from any other thread it does nothing.
   void GiveBackTurn();
 
  private:
-  HANDLE turn_;  // a mutex: held by the thread whose exchange runs
+  // True when the turn was free, or its holder `holder` has ended, and is now this thread's.
+  bool TryTake(LONG me, LONG holder);
+
+  volatile LONG holder_ = 0;   // thread id of the thread whose exchange runs, 0 while free
+  LONG depth_ = 0;             // times the holder took the turn; only the holder touches it
+  volatile LONG waiters_ = 0;  // threads in TakeTurn's wait
+  HANDLE freed_;               // auto-reset event: the turn was given back while a thread waited
   std::atomic<bool> ready_{false};
   std::string targetHost_;
   unsigned short targetPort_ = 0;

@@ -6,6 +6,6 @@ scorelink_dll_test(scorelink_protocol_test
           protocol/router_reply_test.cpp protocol/reply_test.cpp protocol/packet_wait_test.cpp
           protocol/login_exchange_test.cpp protocol/registration_exchange_test.cpp protocol/upload_exchange_test.cpp
           protocol/exchange_test.cpp protocol/notice_box_screen_test.cpp protocol/session_worker_test.cpp
-          protocol/session_log_test.cpp
+          protocol/session_log_test.cpp protocol/exchange_turn_test.cpp
           protocol/upload_dll_test.cpp support/test_peer.cpp
   LIBS scorelink_core score_service_lib ws2_32 user32)
