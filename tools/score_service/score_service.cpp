@@ -107,6 +107,13 @@ class ScoreService::Server : public KAsyncSessionBase {
   void Stop();
   uint16_t Port(Kind kind) const { return listeners_[kind] ? listeners_[kind]->port : 0; }
   long Open() const { return open_; }
+  long Posted() {
+    std::lock_guard<std::mutex> hold(lock_);
+    long n = 0;
+    for (auto& listener : listeners_)
+      if (listener) n += listener->posted;
+    return n;
+  }
 
   int HandleAccept(KAsyncAcceptResultImplEx& result) override;
   int HandleAccept(KAsyncAcceptResultImpl&) override { return 0; }
@@ -154,11 +161,14 @@ class ScoreService::Server : public KAsyncSessionBase {
     Kind kind;
     uint16_t port = 0;
     std::vector<Link*> idle;  // under the server's lock
+    unsigned posted = 0;      // accepts outstanding, under the server's lock
   };
 
   bool Listen(const std::string& address, int wanted, Kind kind);
   Link* NewLink(Listener& listener);
   void PostAccept(Listener& listener, Link* link);
+  void Refill(Listener& listener, Link* link);
+  unsigned Wanted() const { return settings_.accepts != 0 ? settings_.accepts : 1; }
   void Begin(Link& link);
   void Take(Link& link, const SessionOutput& out);
   void Write(Link& link);
@@ -256,8 +266,7 @@ bool ScoreService::Server::Start(const ServicePorts& ports) {
   std::lock_guard<std::mutex> hold(lock_);
   for (auto& listener : listeners_) {
     if (!listener) continue;
-    for (unsigned i = 0; i < (settings_.accepts != 0 ? settings_.accepts : 1); ++i)
-      PostAccept(*listener, NewLink(*listener));
+    for (unsigned i = 0; i < Wanted(); ++i) PostAccept(*listener, NewLink(*listener));
   }
   return true;
 }
@@ -277,11 +286,24 @@ ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
 void ScoreService::Server::PostAccept(Listener& listener, Link* link) {
   if (!stopping_) {
     link->SetSocket(static_cast<unsigned>(CreateSocket(AF_INET, SOCK_STREAM)));
-    if (link->GetSocket() != INVALID_SOCKET && host_.Issued(listener.acceptor.Accept(link)) == 1) return;
+    if (link->GetSocket() != INVALID_SOCKET && host_.Issued(listener.acceptor.Accept(link)) == 1) {
+      ++listener.posted;
+      return;
+    }
     if (link->GetSocket() != INVALID_SOCKET) closesocket(link->GetSocket());
     link->SetSocket(static_cast<unsigned>(INVALID_SOCKET));
   }
   listener.idle.push_back(link);
+}
+
+// Under lock_: the link takes an accept while fewer than the wanted number are posted, and
+// waits in the idle list otherwise (without a handle), so a crowd that has left holds no
+// sockets.
+void ScoreService::Server::Refill(Listener& listener, Link* link) {
+  if (listener.posted < Wanted())
+    PostAccept(listener, link);
+  else
+    listener.idle.push_back(link);
 }
 
 int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
@@ -289,8 +311,9 @@ int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
   Listener& listener = *link.listener;
   {
     std::lock_guard<std::mutex> hold(lock_);
+    --listener.posted;
     // The accept is taken: another one keeps the number posted.
-    if (result.ok && !stopping_) PostAccept(listener, NewLink(listener));
+    if (result.ok && !stopping_) Refill(listener, NewLink(listener));
   }
   std::lock_guard<std::mutex> hold(link.lock);
   if (!result.ok || stopping_ || link.OnBeforeConnect(&listener.acceptor, this) != 1) {
@@ -298,7 +321,7 @@ int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
     link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
     std::lock_guard<std::mutex> hold2(lock_);
     // A failed accept (a peer gone before it was taken) is posted again.
-    PostAccept(listener, &link);
+    Refill(listener, &link);
     return 0;
   }
   Begin(link);
@@ -403,7 +426,7 @@ void ScoreService::Server::Finish(Link& link) {
   link.http.reset();
   --open_;
   std::lock_guard<std::mutex> hold(lock_);
-  PostAccept(*link.listener, &link);
+  Refill(*link.listener, &link);
 }
 
 int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
@@ -525,6 +548,7 @@ uint16_t ScoreService::RouterPort() const { return server_ ? server_->Port(kRout
 uint16_t ScoreService::FrontEndPort() const { return server_ ? server_->Port(kFrontEnd) : 0; }
 uint16_t ScoreService::HttpPort() const { return server_ ? server_->Port(kHttp) : 0; }
 long ScoreService::OpenConnections() const { return server_ ? server_->Open() : 0; }
+long ScoreService::PostedAccepts() const { return server_ ? server_->Posted() : 0; }
 
 uint16_t ClosedLoopbackPort() {
   WSADATA wsa;

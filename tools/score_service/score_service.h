@@ -55,8 +55,9 @@ class ScoreService {
   uint16_t FrontEndPort() const;
   uint16_t HttpPort() const;
   ScoreBook& Book() { return book_; }
-  // Connections being served now.
+  // Connections being served now, and accepts posted on all listeners.
   long OpenConnections() const;
+  long PostedAccepts() const;
 
  private:
   class Server;

@@ -108,6 +108,23 @@ TEST_F(ServiceOverSockets, ACrowdIsServedAtOnceInOrderAndAStopUnderLoadLosesNoAc
   EXPECT_LE(second, kPlayers);
 }
 
+TEST_F(ServiceOverSockets, ACrowdThatLeftHoldsNoMoreThanThePostedAccepts) {
+  ScoreService service(script_, [](const std::string&) {});
+  ASSERT_TRUE(service.Start());
+  const long posted = service.PostedAccepts();
+  EXPECT_EQ(posted, 3 * 32) << "router, front-end and web server";
+  for (int round = 0; round < 2; ++round) {
+    std::vector<SOCKET> crowd = Crowd(service.FrontEndPort());
+    ASSERT_EQ(crowd.size(), static_cast<size_t>(kPlayers));
+    for (SOCKET s : crowd) closesocket(s);
+    clients_.clear();
+    const DWORD started = GetTickCount();
+    while (service.OpenConnections() != 0 && GetTickCount() - started < 5000) Sleep(10);
+    ASSERT_EQ(service.OpenConnections(), 0);
+    EXPECT_EQ(service.PostedAccepts(), posted) << "the objects of the crowd wait without handles";
+  }
+}
+
 TEST_F(ServiceOverSockets, RouterAnswersAndClosesAndOnlyTheChosenAddressListens) {
   script_.frontEnds = {{"127.0.0.1", 0}, {"127.0.0.1", 7005}};
   ScoreService service(script_, [](const std::string&) {});
