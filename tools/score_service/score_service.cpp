@@ -137,13 +137,16 @@ class ScoreService::Server : public KAsyncSessionBase {
   class Link : public KAsyncReadWriteSocketBaseEx {
    public:
     Link(KAsyncSessionBase* session, Listener* owner)
-        : KAsyncReadWriteSocketBaseEx(session, kReadSize, 0, kOptionRead | kOptionWrite), listener(owner) {}
+        : KAsyncReadWriteSocketBaseEx(session, kReadSize, 0, kOptionRead | kOptionWrite | kOptionInlineCompletions),
+          listener(owner) {}
     static Link* Of(const void* key) {
       return static_cast<Link*>(const_cast<KSocketBase*>(static_cast<const KSocketBase*>(key)));
     }
 
     Listener* const listener;
-    std::mutex lock;       // completions of one connection may run at once on different threads
+    // Completions of one connection may run at once on different threads, and one that finishes
+    // at once runs inside the request that issued it, on the thread that holds this already.
+    std::recursive_mutex lock;
     DWORD generation = 0;  // which connection this object serves; a wake for an older one is dropped
     bool serving = false;
     bool reading = false, writing = false;
@@ -180,6 +183,7 @@ class ScoreService::Server : public KAsyncSessionBase {
   void Ready(Link* link, DWORD generation);
   void ServeReady();
   bool Replied(const std::vector<Link*>& all);
+  bool Quiet(const std::vector<Link*>& all);
   void PostServeReady();
 
   ServiceScript& script_;
@@ -279,6 +283,8 @@ ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
     return link;
   }
   links_.emplace_back(new Link(this, &listener));
+  // Reads and writes that finish at once skip the port: one call less to Wine's server each.
+  links_.back()->SetCompletionPort(host_.Port());
   return links_.back().get();
 }
 
@@ -315,7 +321,7 @@ int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
     // The accept is taken: another one keeps the number posted.
     if (result.ok && !stopping_) Refill(listener, NewLink(listener));
   }
-  std::lock_guard<std::mutex> hold(link.lock);
+  std::lock_guard<std::recursive_mutex> hold(link.lock);
   if (!result.ok || stopping_ || link.OnBeforeConnect(&listener.acceptor, this) != 1) {
     closesocket(link.GetSocket());
     link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
@@ -380,8 +386,12 @@ bool ScoreService::Server::Held(const Link& link) const {
 // stored score's reply has made room.
 void ScoreService::Server::Read(Link& link) {
   if (link.ending || link.reading || stopping_ || Held(link)) return;
-  link.reading = host_.Issued(link.KAsyncReadWriteSocketBase::Read()) == 1;
-  if (!link.reading) Shut(link);
+  // Set before the request: its completion may run before Read returns.
+  link.reading = true;
+  if (link.KAsyncReadWriteSocketBase::Read() != 1) {
+    link.reading = false;
+    Shut(link);
+  }
 }
 
 // Under the link's lock: queue what a session answered and write it.
@@ -403,8 +413,11 @@ void ScoreService::Server::Write(Link& link) {
     return;
   }
   WSABUF rest = {static_cast<ULONG>(link.sending.size() - link.sent), &link.sending[link.sent]};
-  link.writing = host_.Issued(link.Send(&rest, 1)) == 1;
-  if (!link.writing) Shut(link);
+  link.writing = true;
+  if (link.Send(&rest, 1) != 1) {
+    link.writing = false;
+    Shut(link);
+  }
 }
 
 // Under the link's lock: the connection ends. What was written goes out first (the close is a
@@ -431,7 +444,7 @@ void ScoreService::Server::Finish(Link& link) {
 
 int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
   Link& link = *Link::Of(result.key);
-  std::lock_guard<std::mutex> hold(link.lock);
+  std::lock_guard<std::recursive_mutex> hold(link.lock);
   link.reading = false;
   if (!result.ok || result.bytes == 0 || link.ending) {
     Shut(link);
@@ -450,7 +463,7 @@ int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
 
 int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
   Link& link = *Link::Of(result.key);
-  std::lock_guard<std::mutex> hold(link.lock);
+  std::lock_guard<std::recursive_mutex> hold(link.lock);
   link.writing = false;
   if (!result.ok || result.bytes == 0 || link.ending) {
     Shut(link);
@@ -463,7 +476,7 @@ int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
 }
 
 void ScoreService::Server::OnWake(Link* link, DWORD generation) {
-  std::lock_guard<std::mutex> hold(link->lock);
+  std::lock_guard<std::recursive_mutex> hold(link->lock);
   if (!link->serving || link->generation != generation || !link->frontEnd || link->ending) return;
   Take(*link, link->frontEnd->Resume());
   Read(*link);
@@ -476,9 +489,17 @@ bool ScoreService::Server::Replied(const std::vector<Link*>& all) {
     if (!ready_.empty() || servePosted_) return false;
   }
   for (Link* link : all) {
-    std::lock_guard<std::mutex> hold(link->lock);
+    std::lock_guard<std::recursive_mutex> hold(link->lock);
     if (!link->serving || link->ending) continue;
     if (link->writing || !link->queued.empty() || (link->frontEnd && link->frontEnd->Waiting())) return false;
+  }
+  return true;
+}
+
+bool ScoreService::Server::Quiet(const std::vector<Link*>& all) {
+  for (Link* link : all) {
+    std::lock_guard<std::recursive_mutex> hold(link->lock);
+    if (link->serving) return false;
   }
   return true;
 }
@@ -504,11 +525,15 @@ void ScoreService::Server::Stop() {
     Sleep(5);
   }
   for (Link* link : all) {
-    std::lock_guard<std::mutex> hold(link->lock);
+    std::lock_guard<std::recursive_mutex> hold(link->lock);
     if (link->serving) Shut(*link);
   }
   // Scores of connections just ended are still committed; their replies find nobody.
   book_.Flush();
+  // Reads and writes are not counted by the host (those that finish at once never pass its
+  // port): their handles are closed, and each connection says when its last one came back.
+  const DWORD closing = GetTickCount();
+  while (!Quiet(all) && GetTickCount() - closing < wirekit_host::CompletionHost::kStopWaitMs) Sleep(5);
   if (!host_.Stop())
     std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", host_.Outstanding());
 }
