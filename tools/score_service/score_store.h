@@ -25,9 +25,12 @@ struct ScoreRecord {
 
 struct StoreSettings {
   std::string path = ":memory:";  // a file, or ":memory:" for a store that ends with the process
-  // How long the first upload of a commit waits for others to join it. Negative: each upload is
-  // committed at once, on the thread that appends it.
-  int groupWindowMs = 2;
+  // How long the first upload of a commit waits for others to join it beyond the time the commit
+  // before it takes (the uploads that arrive meanwhile always share the next one). Measured
+  // under Wine, any wait costs a lone player more than a millisecond per upload and a crowd
+  // nothing it does not group anyway, hence 0. Negative: each upload is committed at once, on
+  // the thread that appends it.
+  int groupWindowMs = 0;
   unsigned hashIterations = kDefaultHashIterations;
   // Threads that check and make password hashes for logins and registrations: 0 one per
   // processor, negative none (each runs on the thread that asks).

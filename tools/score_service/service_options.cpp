@@ -11,7 +11,7 @@ const char kUsage[] =
     "score_service [options]   serves a router, a front-end and a web server on 127.0.0.1\n"
     "  --address A            the dotted IPv4 address to listen on (0.0.0.0: every interface)\n"
     "  --database FILE        accounts and scores (default score_service.db; :memory: keeps nothing)\n"
-    "  --commit-window-ms N   how long an upload waits for others to share its commit (default 2)\n"
+    "  --commit-window-ms N   how long an upload waits for more to share its commit (default 0)\n"
     "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
     "  --threads N            completion threads (default: one per processor, 2 to 4)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
