@@ -4,7 +4,8 @@
 # one run on this machine. Builds, then under Wine inside a loopback-only namespace measures, in
 # three turns (each figure is the median of the three):
 #   - the ceiling: 16-byte round trips for 3 s on 1, 100 and 1,000 connections of
-#     echo_ceiling.exe (the echo benchmark's hand-written server, two threads);
+#     echo_ceiling.exe (the echo benchmark's hand-written server, two threads), and in brackets
+#     under login p99 the time until every connection had connected and made its first round trip;
 #   - each service given (default: select=<build>/bin/score_service_select.exe, the program the
 #     service replaced, while the tree has it, and service=<build>/bin/score_service.exe), each
 #     started afresh (a new database in a folder of its own) for
@@ -133,7 +134,7 @@ awk -v order="$(for spec in "$@"; do printf '%s ' "${spec%%=*}"; done)echo" -v t
     for (k = 1; k in names; k++) for (s = 1; s <= 3; s++) {
       name = names[k]; n = s == 1 ? 1 : s == 2 ? 100 : 1000; c = name " " n " "
       if (name == "echo")
-        printf "| raw completion-port echo, 16 B, 2 threads | %d | %s | %s | %s | | | |\n", n, median(c "round_trips_per_s"), median(c "rt_p50_ms"), median(c "rt_p99_ms")
+        printf "| raw completion-port echo, 16 B, 2 threads | %d | %s | %s | %s | | (%s) | |\n", n, median(c "round_trips_per_s"), median(c "rt_p50_ms"), median(c "rt_p99_ms"), median(c "first_round_trip_ms")
       else
         printf "| %s | %d | %s | %s | %s | %s | %s | %s of %d |\n", name, n, median(c "uploads_per_s"), median(c "upload_p50_ms"), median(c "upload_p99_ms"), median(c "login_p50_ms"), median(c "login_p99_ms"), median(c "served"), n
     }

@@ -37,7 +37,7 @@ EchoResult MeasureEcho(uint16_t port, int connections, int size, int millisecond
     links[i].fd = StartConnect(port);
     ok = links[i].fd >= 0 && loop.Watch(links[i].fd, i, true);
   }
-  const double deadline = NowMs() + deadlineMs;
+  const double started = NowMs(), deadline = started + deadlineMs;
   double measureFrom = 0, measureTo = 0;
   int warm = 0;
   std::vector<EventLoop::Event> events(512);
@@ -89,6 +89,7 @@ EchoResult MeasureEcho(uint16_t port, int connections, int size, int millisecond
   }
   for (Link& link : links)
     if (link.fd >= 0) close(link.fd);
+  result.warmMs = measureFrom > 0 ? measureFrom - started : 0;
   result.seconds = measureFrom > 0 ? (std::min(NowMs(), measureTo) - measureFrom) / 1e3 : 0;
   result.ok = ok && measureTo > 0 && NowMs() >= measureTo;
   return result;

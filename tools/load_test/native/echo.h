@@ -12,6 +12,7 @@ struct EchoResult {
   bool ok = false;  // every connection connected and every echo came back whole and unchanged
   std::string fault;
   long roundTrips = 0;
+  double warmMs = 0;  // until every connection was connected and had made its first round trip
   double seconds = 0;
   std::vector<double> roundTripMs;
 };

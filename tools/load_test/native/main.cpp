@@ -87,10 +87,10 @@ int Play(const Options& o) {
   PrintFailures(r);
   std::printf(
       "result players=%d served=%d sent=%zu acked=%ld uploads_per_s=%.0f upload_p50_ms=%.2f upload_p99_ms=%.2f "
-      "login_p50_ms=%.1f login_p99_ms=%.1f login_max_ms=%.1f\n",
+      "login_p50_ms=%.1f login_p99_ms=%.1f login_max_ms=%.1f login_retries=%ld\n",
       s.players, r.served, r.uploads.size(), r.acked, r.uploadSeconds > 0 ? r.acked / r.uploadSeconds : 0,
       Percentile(r.uploadMs, 0.5), Percentile(r.uploadMs, 0.99), Percentile(r.loginMs, 0.5),
-      Percentile(r.loginMs, 0.99), Percentile(r.loginMs, 1.0));
+      Percentile(r.loginMs, 0.99), Percentile(r.loginMs, 1.0), r.loginRetries);
   return r.served == s.players ? 0 : 1;
 }
 
@@ -101,9 +101,11 @@ int Echo(const Options& o) {
   if (port == 0 || connections < 1 || size < 1) return 2;
   EchoResult r = MeasureEcho(port, connections, size, static_cast<int>(Number(o, "--ms", 2000)),
                              static_cast<int>(Number(o, "--deadline-ms", 30000)));
-  std::printf("result connections=%d size=%d ok=%d round_trips_per_s=%.0f rt_p50_ms=%.2f rt_p99_ms=%.2f\n", connections,
-              size, r.ok ? 1 : 0, r.seconds > 0 ? r.roundTrips / r.seconds : 0, Percentile(r.roundTripMs, 0.5),
-              Percentile(r.roundTripMs, 0.99));
+  std::printf(
+      "result connections=%d size=%d ok=%d round_trips_per_s=%.0f rt_p50_ms=%.2f rt_p99_ms=%.2f "
+      "first_round_trip_ms=%.1f\n",
+      connections, size, r.ok ? 1 : 0, r.seconds > 0 ? r.roundTrips / r.seconds : 0, Percentile(r.roundTripMs, 0.5),
+      Percentile(r.roundTripMs, 0.99), r.warmMs);
   if (!r.ok) std::fprintf(stderr, "score_load: echo failed: %s\n", r.fault.empty() ? "too slow" : r.fault.c_str());
   return r.ok ? 0 : 1;
 }

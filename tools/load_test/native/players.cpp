@@ -182,6 +182,7 @@ class Run {
   bool OnLoggedIn(Player& p, uint8_t code) {
     if (code == 6 && p.retries < kLoginRetries) {
       ++p.retries;
+      ++result_.loginRetries;
       p.retryAtMs = NowMs() + kLoginRetryMs;
       ++waitingRetries_;
       return true;

@@ -42,6 +42,7 @@ struct RunResult {
   std::vector<double> loginMs;   // router connect to login acknowledgement, per player
   std::vector<double> uploadMs;  // upload sent to its acknowledgement
   long acked = 0;                // uploads acknowledged with 1
+  long loginRetries = 0;         // logins refused as logged in elsewhere, then tried again
   double uploadSeconds = 0;      // first upload sent to last acknowledgement
 };
 
