@@ -84,8 +84,8 @@ class Run {
   void Begin(Player& p) {
     p.startedMs = NowMs();
     p.step = Step::kRouter;
-    Connect(p, s_.routerPort);
     ++active_;
+    Connect(p, s_.routerPort);
   }
 
   void Connect(Player& p, uint16_t port) {
