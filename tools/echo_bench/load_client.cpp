@@ -1,8 +1,11 @@
 #include "load_client.h"
 
+#include <psapi.h>
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -111,6 +114,65 @@ double MeasureRoundTrips(unsigned short port, unsigned connections, unsigned siz
   if (run.failed) return -1;
   const double seconds = static_cast<double>(ended.QuadPart - started.QuadPart) / frequency.QuadPart;
   return static_cast<double>(run.round_trips) / seconds;
+}
+
+namespace {
+
+// A field of the host's status of this process in kB ("VmRSS:", "RssAnon:"), or -1. Under Wine
+// the process's memory counters give the reserved size as the working set and no private
+// bytes, so the figures come from the host system where it shows through.
+double HostStatusKiB(const char* field) {
+  FILE* status = std::fopen("Z:\\proc\\self\\status", "r");
+  if (!status) return -1;
+  char line[256];
+  double value = -1;
+  const size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof(line), status))
+    if (std::strncmp(line, field, length) == 0) value = std::atof(line + length);
+  std::fclose(status);
+  return value;
+}
+
+// Memory that pages in use hold: the host's anonymous resident pages, else the process's
+// private bytes; and the whole resident set, else the working set.
+void Usage(double& committed, double& working) {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof(counters);
+  K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
+  const double anonymous = HostStatusKiB("RssAnon:"), resident = HostStatusKiB("VmRSS:");
+  committed = anonymous >= 0 ? anonymous * 1024 : static_cast<double>(counters.PrivateUsage);
+  working = resident >= 0 ? resident * 1024 : static_cast<double>(counters.WorkingSetSize);
+}
+
+bool OpenReaches(const EchoServer& server, long count) {
+  for (int i = 0; i < 5000 && server.Open() != count; ++i) Sleep(1);
+  return server.Open() == count;
+}
+
+}  // namespace
+
+bool MeasureMemory(const EchoServer& server, unsigned connections, unsigned size, MemoryFigures& figures) {
+  double base_private, base_working, now_private, now_working;
+  Usage(base_private, base_working);
+  std::vector<SOCKET> sockets;
+  bool ok = true;
+  for (unsigned i = 0; i < connections && ok; ++i) {
+    sockets.push_back(Connect(server.Port()));
+    ok = sockets.back() != INVALID_SOCKET;
+  }
+  ok = ok && OpenReaches(server, static_cast<long>(connections));
+  Usage(now_private, now_working);
+  figures.idle_private = now_private - base_private;
+  figures.idle_working = now_working - base_working;
+  std::vector<char> message(size, 'm'), echo(size);
+  for (SOCKET s : sockets) ok = ok && SendAll(s, message.data(), static_cast<int>(size));
+  for (SOCKET s : sockets) ok = ok && ReceiveAll(s, echo.data(), static_cast<int>(size));
+  Usage(now_private, now_working);
+  figures.active_private = now_private - base_private;
+  figures.active_working = now_working - base_working;
+  for (SOCKET s : sockets)
+    if (s != INVALID_SOCKET) closesocket(s);
+  return ok && OpenReaches(server, 0);
 }
 
 void Knock(unsigned short port) {

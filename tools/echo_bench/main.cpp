@@ -1,4 +1,5 @@
 // echo_bench [milliseconds per measurement, default 1000] [server threads, default 2]
+// echo_bench memory [connections, default 1000]
 // Echo round trips per second of completion-port servers in one process, driven by the same
 // load client: wirekit's layer (accepting into new objects, with and without inline
 // completions, and into reusable objects with the accepted connection's receive buffer as the
@@ -7,12 +8,17 @@
 // messages; each figure is the median of three measurements, taken in turns (the servers' order
 // rotates every turn) so that a change in machine load hits all of them alike. Run it on
 // loopback only, under the project's Wine session.
+//
+// "memory" prints what each server's connections cost per connection, idle and after one round
+// trip of 16 B or 16 KiB. Each server is measured in a process of its own (this program again),
+// so that no heap a server before it freed is counted for the next one.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,6 +61,74 @@ const char* SizeText(unsigned size) {
   return size == 16 ? "16 B" : size == 1024 ? "1 KiB" : size == 4096 ? "4 KiB" : "16 KiB";
 }
 
+EchoServer* NewServer(int server) {
+  switch (server) {
+    case kWirekit:
+      return NewWirekitEcho(false);
+    case kWirekitInline:
+      return NewWirekitEcho(true);
+    case kWirekitReuse:
+      return NewWirekitReuseEcho(false);
+    case kWirekitReuseZero:
+      return NewWirekitReuseEcho(true);
+    case kAsio:
+      return NewAsioEcho();
+    case kRaw:
+      return NewRawEcho(false);
+    default:
+      return NewRawEcho(true);
+  }
+}
+
+// The reusable servers keep a pool smaller than the memory run's connections.
+const int kMemoryServers[] = {kWirekit, kWirekitInline, kAsio, kRaw, kRawSkip};
+const unsigned kMemorySizes[] = {16, 16384};
+
+int MemoryRow(int server, unsigned size, unsigned connections) {
+  std::unique_ptr<EchoServer> echo(NewServer(server));
+  MemoryFigures figures;
+  if (!echo->Start(2) || !MeasureMemory(*echo, connections, size, figures)) {
+    std::fprintf(stderr, "echo_bench: %s failed the memory run at %s\n", echo->Name(), SizeText(size));
+    return 2;
+  }
+  echo->Stop();
+  const double kib = 1024.0 * connections;
+  std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f |\n", kColumns[server], SizeText(size), figures.idle_private / kib,
+              figures.idle_working / kib, figures.active_private / kib, figures.active_working / kib);
+  std::fflush(stdout);
+  return 0;
+}
+
+int MemoryTable(const char* self, unsigned connections) {
+  std::printf("KiB per connection at %u connections, each server in its own process\n\n", connections);
+  std::printf(
+      "| server | message | idle, anonymous resident | idle, resident | active, anonymous resident | active, resident "
+      "|\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  std::fflush(stdout);
+  int failures = 0;
+  for (int server : kMemoryServers) {
+    for (unsigned size : kMemorySizes) {
+      char command[512];
+      std::snprintf(command, sizeof(command), "\"%s\" memory-one %d %u %u", self, server, size, connections);
+      STARTUPINFOA startup = {};
+      startup.cb = sizeof(startup);
+      PROCESS_INFORMATION process = {};
+      if (!CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        ++failures;
+        continue;
+      }
+      DWORD code = 1;
+      if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 3);
+      GetExitCodeProcess(process.hProcess, &code);
+      if (code != 0) ++failures;
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  }
+  return failures == 0 ? 0 : 2;
+}
+
 // Connections of the last measurement must be gone before the next one starts.
 bool Settle(const EchoServer& server) {
   for (int i = 0; i < 5000 && server.Open() != 0; ++i) Sleep(1);
@@ -64,18 +138,24 @@ bool Settle(const EchoServer& server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "memory") == 0) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
+    return MemoryTable(argv[0], argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1000);
+  }
+  if (argc > 4 && std::strcmp(argv[1], "memory-one") == 0) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
+    return MemoryRow(std::atoi(argv[2]), static_cast<unsigned>(std::atoi(argv[3])),
+                     static_cast<unsigned>(std::atoi(argv[4])));
+  }
   const unsigned milliseconds = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 1000;
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
 
-  std::unique_ptr<EchoServer> servers[kServers] = {std::unique_ptr<EchoServer>(NewWirekitEcho(false)),
-                                                   std::unique_ptr<EchoServer>(NewWirekitEcho(true)),
-                                                   std::unique_ptr<EchoServer>(NewWirekitReuseEcho(false)),
-                                                   std::unique_ptr<EchoServer>(NewWirekitReuseEcho(true)),
-                                                   std::unique_ptr<EchoServer>(NewAsioEcho()),
-                                                   std::unique_ptr<EchoServer>(NewRawEcho(false)),
-                                                   std::unique_ptr<EchoServer>(NewRawEcho(true))};
+  std::unique_ptr<EchoServer> servers[kServers];
+  for (int s = 0; s < kServers; ++s) servers[s].reset(NewServer(s));
   for (auto& server : servers) {
     if (!server->Start(threads)) {
       std::fprintf(stderr, "echo_bench: %s server did not start\n", server->Name());
