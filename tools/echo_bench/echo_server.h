@@ -19,8 +19,9 @@ class EchoServer {
   virtual void Stop() = 0;
 };
 
-// inlined: connections with the read/write socket's inline completions.
-EchoServer* NewWirekitEcho(bool inlined = false);
+// inlined: connections with the read/write socket's inline completions; lean: with its lean idle
+// reads as well.
+EchoServer* NewWirekitEcho(bool inlined = false, bool lean = false);
 // Connections accepted into a pool of reusable objects; zeroReceive sets their receive buffer to 0.
 EchoServer* NewWirekitReuseEcho(bool zeroReceive);
 // skip: sockets marked to skip the port when a request finishes at once, which is then handled

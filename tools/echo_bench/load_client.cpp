@@ -4,8 +4,6 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -118,30 +116,15 @@ double MeasureRoundTrips(unsigned short port, unsigned connections, unsigned siz
 
 namespace {
 
-// A field of the host's status of this process in kB ("VmRSS:", "RssAnon:"), or -1. Under Wine
-// the process's memory counters give the reserved size as the working set and no private
-// bytes, so the figures come from the host system where it shows through.
-double HostStatusKiB(const char* field) {
-  FILE* status = std::fopen("Z:\\proc\\self\\status", "r");
-  if (!status) return -1;
-  char line[256];
-  double value = -1;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof(line), status))
-    if (std::strncmp(line, field, length) == 0) value = std::atof(line + length);
-  std::fclose(status);
-  return value;
-}
-
-// Memory that pages in use hold: the host's anonymous resident pages, else the process's
-// private bytes; and the whole resident set, else the working set.
-void Usage(double& committed, double& working) {
+// Under Wine the working set is the process's resident set and the page-file usage its
+// anonymous resident pages (private bytes stay 0): what the pages in use hold, not what was
+// reserved or committed.
+void Usage(double& anonymous, double& resident) {
   PROCESS_MEMORY_COUNTERS_EX counters = {};
   counters.cb = sizeof(counters);
   K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-  const double anonymous = HostStatusKiB("RssAnon:"), resident = HostStatusKiB("VmRSS:");
-  committed = anonymous >= 0 ? anonymous * 1024 : static_cast<double>(counters.PrivateUsage);
-  working = resident >= 0 ? resident * 1024 : static_cast<double>(counters.WorkingSetSize);
+  anonymous = static_cast<double>(counters.PagefileUsage);
+  resident = static_cast<double>(counters.WorkingSetSize);
 }
 
 bool OpenReaches(const EchoServer& server, long count) {

@@ -11,8 +11,8 @@ namespace echo_bench {
 double MeasureRoundTrips(unsigned short port, unsigned connections, unsigned size, unsigned milliseconds);
 
 // What `connections` connections cost the process beyond what it used before they came:
-// committed private bytes and working set, once every connection is open and idle, and again
-// once each has made one round trip of `size` bytes. Taken with one client thread, so that
+// anonymous resident bytes and the whole resident set, once every connection is open and idle,
+// and again once each has made one round trip of `size` bytes. Taken with one client thread, so that
 // no client stack is counted; the client's own sockets are counted alike for every server.
 struct MemoryFigures {
   double idle_private = 0, idle_working = 0, active_private = 0, active_working = 0;

@@ -36,6 +36,7 @@ const int kTurns = 3;
 enum {
   kWirekit,
   kWirekitInline,
+  kWirekitLean,
   kWirekitReuse,
   kWirekitReuseZero,
   kWirekitServers,
@@ -44,8 +45,8 @@ enum {
   kRawSkip,
   kServers
 };
-const char* const kColumns[kServers] = {"wirekit", "inline",   "reuse",   "reuse, rcvbuf 0",
-                                        "asio",    "raw IOCP", "raw skip"};
+const char* const kColumns[kServers] = {"wirekit",         "inline", "lean inline", "reuse",
+                                        "reuse, rcvbuf 0", "asio",   "raw IOCP",    "raw skip"};
 
 struct Cell {
   unsigned connections, size;
@@ -67,6 +68,8 @@ EchoServer* NewServer(int server) {
       return NewWirekitEcho(false);
     case kWirekitInline:
       return NewWirekitEcho(true);
+    case kWirekitLean:
+      return NewWirekitEcho(true, true);
     case kWirekitReuse:
       return NewWirekitReuseEcho(false);
     case kWirekitReuseZero:
@@ -81,7 +84,7 @@ EchoServer* NewServer(int server) {
 }
 
 // The reusable servers keep a pool smaller than the memory run's connections.
-const int kMemoryServers[] = {kWirekit, kWirekitInline, kAsio, kRaw, kRawSkip};
+const int kMemoryServers[] = {kWirekit, kWirekitInline, kWirekitLean, kAsio, kRaw, kRawSkip};
 const unsigned kMemorySizes[] = {16, 16384};
 
 int MemoryRow(int server, unsigned size, unsigned connections) {

@@ -106,11 +106,11 @@ class EchoSession : public KAsyncSessionBase, public EchoServer {
 
 class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
  public:
-  explicit WirekitEcho(bool inlined) : acceptor_(this), inlined_(inlined) {}
+  WirekitEcho(bool inlined, bool lean) : acceptor_(this), inlined_(inlined), lean_(lean) {}
 
   using KAsyncSessionBase::HandleAccept;
 
-  const char* Name() const override { return inlined_ ? "wirekit inline" : "wirekit"; }
+  const char* Name() const override { return lean_ ? "wirekit lean" : inlined_ ? "wirekit inline" : "wirekit"; }
   bool Start(unsigned threads) override { return Listen(acceptor_, threads) && acceptor_.Accept(this) == 1; }
   // The outstanding accept is ended by a last client, so that its completion comes while the
   // workers still run.
@@ -140,8 +140,9 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
  private:
   void Serve(SOCKET accepted) {
     NoDelay(accepted);
-    const DWORD options =
-        kEchoOptions | (inlined_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionInlineCompletions) : 0u);
+    const DWORD options = kEchoOptions |
+                          (inlined_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionInlineCompletions) : 0u) |
+                          (lean_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionLeanIdle) : 0u);
     Conn* connection = new Conn(this, options);
     connection->SetCompletionPort(host_.Port());
     ++open_;
@@ -156,6 +157,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
   KAsyncAcceptSocketBase acceptor_;
   std::atomic<bool> accept_ended_{false};
   const bool inlined_;
+  const bool lean_;
 };
 
 class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
@@ -244,7 +246,7 @@ class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
 
 }  // namespace
 
-EchoServer* NewWirekitEcho(bool inlined) { return new WirekitEcho(inlined); }
+EchoServer* NewWirekitEcho(bool inlined, bool lean) { return new WirekitEcho(inlined, lean); }
 EchoServer* NewWirekitReuseEcho(bool zeroReceive) { return new WirekitReuseEcho(zeroReceive); }
 
 }  // namespace echo_bench

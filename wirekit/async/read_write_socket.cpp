@@ -73,6 +73,27 @@ void DeliverHere(KAsyncResultImpl* result, DWORD bytes, const void* key) {
 
 }  // namespace
 
+// The wait's result. Its completion is the socket's own business: it goes on to the read, whose
+// completion is the one the session sees.
+class KAsyncReadWriteSocketBase::IdleRead : public KAsyncResultImpl {
+ public:
+  explicit IdleRead(KAsyncReadWriteSocketBase* socket) : socket_(socket) {}
+  void Complete(DWORD bytes, const void* key, int ok, DWORD error) override {
+    Record(bytes, key, ok, error);
+    if (!ok) {
+      // The wait failed (a reset, a close): the read it stood for fails the same way.
+      socket_->read_->Result()->Complete(0, key, ok, error);
+      return;
+    }
+    socket_->ReadNow(target);
+  }
+
+  WSABUF target = {0, nullptr};
+
+ private:
+  KAsyncReadWriteSocketBase* socket_;
+};
+
 // ---- Construction, adoption of a handle and the socket's clocks ----
 
 KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase* session)
@@ -90,6 +111,7 @@ KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase* session,
   read_list_ = NewDescriptorList(read_buffer_);
   read_count_ = 1;
   if (options & kOptionRead) read_ = new KAsyncReadImpl(session);
+  if ((options & kOptionLeanIdle) && read_ != nullptr) idle_read_ = new IdleRead(this);
   if (options & kOptionWrite) {
     write_ = new KAsyncWriteImpl(session);
     send_list_ = NewDescriptorList(send_buffer_);
@@ -122,12 +144,14 @@ KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase()
       transmit_block_size_(0),
       transmit_file_(nullptr),
       completion_port_(nullptr),
-      inline_marked_(false) {}
+      inline_marked_(false),
+      idle_read_(nullptr) {}
 
 KAsyncReadWriteSocketBase::~KAsyncReadWriteSocketBase() {
   Close();
   delete[] read_list_;
   delete[] send_list_;
+  delete idle_read_;
   delete read_;
   delete write_;
   delete transmit_;
@@ -253,12 +277,16 @@ int KAsyncReadWriteSocketBase::Read() {
     wirekit::detail::TraceLine(session_, 1, "%s [%16s : %5d]...", "KAsyncReadWriteSocketBase::Read",
                                AddressText(address_), PortNumber(address_));
     if (read_ == nullptr) return Refuse();
-    if (bytes_to_read_ == 0) return read_->ReadImpl(AsDescriptor(read_buffer_), 1, this);
+    if (bytes_to_read_ == 0) {
+      if (idle_read_ != nullptr) return ReadWhenReadable(*AsDescriptor(read_buffer_));
+      return read_->ReadImpl(AsDescriptor(read_buffer_), 1, this);
+    }
     // Offer the rest of the buffer behind the bytes already held, never a span beyond it.
     const DWORD length = static_cast<unsigned int>(read_buffer_);
     if (read_list_ == nullptr || bytes_read_ > length) return Refuse();
     read_list_[0].len = length - bytes_read_;
     read_list_[0].buf = static_cast<char*>(read_buffer_) + bytes_read_;
+    if (idle_read_ != nullptr) return ReadWhenReadable(read_list_[0]);
     return read_->ReadImpl(read_list_, 1, this);
   } catch (...) {
     return 0;
@@ -293,6 +321,59 @@ int KAsyncReadWriteSocketBase::AutoPush(WSABUF* buffers, DWORD count, KAutoPushR
   } catch (...) {
     return 0;
   }
+}
+
+// ---- Lean idle reads: a 0-byte wait, then the read into the buffer ----
+
+namespace {
+
+// Gives the whole pages inside the span back to the system; they stay mapped and readable.
+void ReleasePages(const WSABUF& span) {
+  static const uintptr_t page = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<uintptr_t>(info.dwPageSize);
+  }();
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(span.buf) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(span.buf) + span.len) & ~(page - 1);
+  if (span.buf != nullptr && end > begin)
+    VirtualAlloc(reinterpret_cast<void*>(begin), end - begin, MEM_RESET, PAGE_READWRITE);
+}
+
+}  // namespace
+
+int KAsyncReadWriteSocketBase::ReadWhenReadable(const WSABUF& target) {
+  if (socket_ == INVALID_SOCKET) return 0;
+  CountRequest(read_operations_);
+  IdleRead* wait = static_cast<IdleRead*>(idle_read_);
+  wait->target = target;
+  ReleasePages(target);
+  WSABUF none = {0, nullptr};
+  DWORD flags = 0;
+  DWORD received = 0;
+  const bool marked = inline_marked_;
+  const int result = WSARecv(socket_, &none, 1, &received, &flags, wait, nullptr);
+  if (marked && result == 0) return CompleteAtOnce(wait, 0, true);
+  return Issued(result) ? 1 : 0;
+}
+
+void KAsyncReadWriteSocketBase::ReadNow(const WSABUF& target) {
+  KAsyncReadResultImpl* read = read_->Result();
+  WSABUF into = target;
+  DWORD flags = 0;
+  DWORD received = 0;
+  const bool marked = inline_marked_;
+  const int result =
+      socket_ == INVALID_SOCKET ? SOCKET_ERROR : WSARecv(socket_, &into, 1, &received, &flags, read, nullptr);
+  if (marked && result == 0) {
+    CompleteAtOnce(read, BytesOf(*read), true);
+    return;
+  }
+  if (Issued(result)) return;
+  // The caller's Read was answered 1 and waits for one completion: it gets a failed one.
+  const DWORD error =
+      socket_ == INVALID_SOCKET ? static_cast<DWORD>(WSAENOTSOCK) : static_cast<DWORD>(WSAGetLastError());
+  read->Complete(0, Key(), 0, error);
 }
 
 // ---- Bookkeeping of a completed read or write: counts, clocks, the bytes still to send ----

@@ -17,8 +17,9 @@
 // be outstanding when it is destroyed.
 //
 // Options word: 0x1 read operation, 0x2 write operation and send list, 0x4 zero receive buffer
-// of an accepted connection (below), 0x8 inline completions (below), 0x1000 transmit operation
-// and the TransmitFile entry point. Style bit 0x1000 makes Create associate only.
+// of an accepted connection (below), 0x8 inline completions (below), 0x10 lean idle reads
+// (below), 0x1000 transmit operation and the TransmitFile entry point. Style bit 0x1000 makes
+// Create associate only.
 //
 // Inline completions (option 0x8, off by default; needs SetCompletionPort before Create or
 // OnBeforeConnect). The handle is marked so that a request which the system finishes at once
@@ -40,6 +41,15 @@
 // before any later request of the same kind is issued. When the handle cannot be marked (a
 // provider whose handles are not the system's own, or no port given) the socket works as
 // without the option.
+//
+// Lean idle reads (option 0x10, with 0x1; off by default). Read first waits with a read of 0
+// bytes, which holds no buffer, and only once bytes are there reads them into the read buffer,
+// whose pages that hold no bytes kept for the reader are given back to the system while the
+// connection waits (their contents are undefined, as they are while any read is posted). The
+// caller sees one completion per Read as before, with the same bytes; what changes for the host:
+// a Read makes two packets on the port (the wait's and the read's), so a host that counts the
+// packets it expects must not count reads of such a socket; the read request counter counts
+// each Read once.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
 // destructor, OnBeforeConnect, Disconnect.
 #pragma once
@@ -59,6 +69,7 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
     kOptionWrite = 0x2,
     kOptionZeroReceiveBuffer = 0x4,
     kOptionInlineCompletions = 0x8,
+    kOptionLeanIdle = 0x10,
     kOptionTransmit = 0x1000,
     kStyleAssociateOnly = 0x1000,
     kDefaultBufferSize = 8096,
@@ -194,8 +205,15 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   LPFN_TRANSMITFILE transmit_file_;
   void* completion_port_;
   bool inline_marked_;
+  KAsyncResultImpl* idle_read_;  // the 0-byte wait of option 0x10, else null
 
  private:
+  class IdleRead;
+  // Waits for bytes with a 0-byte read, then reads them into target.
+  int ReadWhenReadable(const WSABUF& target);
+  // The read that follows the wait: one completion to the read result whatever happens.
+  void ReadNow(const WSABUF& target);
+
   void CreateLists();
   void LogWriteFailure(DWORD count, int error);
   void ResetCounters();
