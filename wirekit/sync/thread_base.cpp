@@ -1,3 +1,5 @@
+// One thread with a stop event and a bounded stop, and the gate that holds it back until the
+// object that runs it is built.
 #include "wirekit/thread_base.h"
 
 #include "detail/settings.h"
@@ -20,6 +22,32 @@ KThreadBase::~KThreadBase() {
   if (gate_ != nullptr) gate_->thread_ = nullptr;
   if (owns_stop_event_ && stop_event_ != nullptr) CloseHandle(stop_event_);
 }
+
+// ---- Holding the thread until the object is built ----
+
+KThreadBase::StartGate::StartGate() : thread_(nullptr) {}
+
+KThreadBase::StartGate::~StartGate() {
+  if (thread_ == nullptr) return;
+  KThreadBase* thread = thread_;
+  thread_ = nullptr;
+  thread->gate_ = nullptr;
+  thread->ReleaseThread();
+}
+
+void KThreadBase::HoldUntil(const StartGate& gate) {
+  gate.thread_ = this;
+  gate_ = &gate;
+}
+
+void KThreadBase::ReleaseThread() {
+  if (!held_) return;
+  held_ = false;
+  released_as_ = &typeid(*this);
+  ResumeThread(thread_handle_);
+}
+
+// ---- Starting and stopping ----
 
 int KThreadBase::StartThread(bool held) {
   if (stop_event_ == nullptr) {

@@ -1,7 +1,11 @@
-// The profile's list of authorised applications, keyed by executable path.
+// The firewall of the current profile through the platform's COM objects: the object's lifetime
+// (COM for its thread, the singleton and the held profile), the exception switch and the list of
+// authorised applications.
 #include "wirekit/firewall.h"
 
 #include <netfw.h>
+
+#include <new>
 
 #include "firewall/bstr_text.h"
 #include "firewall/com_call.h"
@@ -11,7 +15,21 @@ using wirekit::detail::ComRef;
 using wirekit::detail::NoThrow;
 using wirekit::detail::Obtained;
 
+KFireWallBase::KFireWallBase() {}
+
+KFireWallBase::~KFireWallBase() {}
+
+KXPFireWallImpl* KXPFireWallImpl::m_pMainInstance = nullptr;
+
 namespace {
+
+// A thread already in the multithreaded apartment refuses a single-threaded one. Joining the
+// apartment it has keeps our CoUninitialize balanced; otherwise the destructor would take COM
+// away from whoever initialised the thread.
+void EnterThreadApartment() {
+  if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == RPC_E_CHANGED_MODE)
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+}
 
 bool GetList(INetFwProfile* profile, ComRef<INetFwAuthorizedApplications>& apps) {
   return Obtained(profile->get_AuthorizedApplications(apps.Out()), apps);
@@ -33,6 +51,70 @@ bool NewApp(ComRef<INetFwAuthorizedApplication>& app) {
 }
 
 }  // namespace
+
+KXPFireWallImpl::KXPFireWallImpl() : profile_(nullptr) { EnterThreadApartment(); }
+
+KXPFireWallImpl::~KXPFireWallImpl() {
+  {
+    ComRef<INetFwProfile> profile(profile_);
+    profile_ = nullptr;
+  }
+  CoUninitialize();
+}
+
+KXPFireWallImpl* KXPFireWallImpl::Instance() {
+  if (m_pMainInstance) return m_pMainInstance;
+  m_pMainInstance = new (std::nothrow) KXPFireWallImpl();
+  if (!m_pMainInstance) return nullptr;
+  m_pMainInstance->Init();
+  if (!m_pMainInstance->IsFirewallPresent()) RemoveInstance();
+  return m_pMainInstance;
+}
+
+void KXPFireWallImpl::RemoveInstance() {
+  delete m_pMainInstance;
+  m_pMainInstance = nullptr;
+}
+
+int KXPFireWallImpl::Init() {
+  return NoThrow([this] {
+    ComRef<INetFwMgr> manager;
+    HRESULT hr = CoCreateInstance(CLSID_NetFwMgr, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwMgr, manager.OutVoid());
+    if (!Obtained(hr, manager)) return 0;
+    ComRef<INetFwPolicy> policy;
+    if (!Obtained(manager->get_LocalPolicy(policy.Out()), policy)) return 0;
+    ComRef<INetFwProfile> profile;
+    if (!Obtained(policy->get_CurrentProfile(profile.Out()), profile)) return 0;
+
+    ComRef<INetFwProfile> previous(profile_);
+    profile_ = profile.Detach();
+    return 1;
+  });
+}
+
+int KXPFireWallImpl::IsFirewallPresent() const { return profile_ != nullptr ? 1 : 0; }
+
+// ---- The switch that allows or forbids every exception at once ----
+
+// The platform keeps it negated ("exceptions not allowed"); callers see it the positive way round.
+int KXPFireWallImpl::AreExceptionAllowed() {
+  if (!IsFirewallPresent()) return 0;
+  return NoThrow([this] {
+    VARIANT_BOOL notAllowed = VARIANT_TRUE;
+    if (FAILED(profile_->get_ExceptionsNotAllowed(&notAllowed))) return 0;
+    return notAllowed == VARIANT_FALSE ? 1 : 0;
+  });
+}
+
+int KXPFireWallImpl::SetExceptionAllowed(int allowed) {
+  if (!IsFirewallPresent()) return 0;
+  return NoThrow([this, allowed] {
+    VARIANT_BOOL notAllowed = allowed ? VARIANT_FALSE : VARIANT_TRUE;
+    return SUCCEEDED(profile_->put_ExceptionsNotAllowed(notAllowed)) ? 1 : 0;
+  });
+}
+
+// ---- The list of authorised applications, keyed by executable path ----
 
 int KXPFireWallImpl::IsAppEnabled(const char* path) {
   if (!IsFirewallPresent()) return 0;

@@ -1,5 +1,0 @@
-#include "wirekit/firewall.h"
-
-KFireWallBase::KFireWallBase() {}
-
-KFireWallBase::~KFireWallBase() {}
