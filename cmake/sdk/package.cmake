@@ -11,17 +11,13 @@ set(SDK_DOC_DIR share/doc/${SDK_PRODUCT_NAME})
 
 # Debug information for both DLLs, so that the files split off at install time are worth keeping.
 foreach(target scorelink scorelink_core wirekit wirekit_core)
-  if(TARGET ${target})
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g>)
-  endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g>)
 endforeach()
 
 # The same names inside the build as in an installed package: examples and tests link them.
 target_include_directories(scorelink INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/scorelink/include>)
 add_library(scorelink::scorelink ALIAS scorelink)
-if(TARGET wirekit)
-  add_library(wirekit::wirekit ALIAS wirekit)
-endif()
+add_library(wirekit::wirekit ALIAS wirekit)
 
 # The MSVC import library, from the same module definition as the DLL's exports. MinGW's
 # .dll.a carries no safe exception handler table, which MSVC-style linkers refuse for x86.
@@ -39,13 +35,10 @@ install(TARGETS scorelink RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/scorelink/include/scorelink.h
   ${SDK_GENERATED_DIR}/scorelink/include/scorelink_version.h DESTINATION include)
 install(FILES ${SDK_MSVC_IMPLIB} ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def DESTINATION lib)
-set(sdk_packages scorelink)
-if(TARGET wirekit)
-  install(TARGETS wirekit RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/wirekit/include/wirekit ${SDK_GENERATED_DIR}/wirekit/include/wirekit
-    DESTINATION include FILES_MATCHING PATTERN "*.h")
-  list(APPEND sdk_packages wirekit)
-endif()
+install(TARGETS wirekit RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/wirekit/include/wirekit ${SDK_GENERATED_DIR}/wirekit/include/wirekit
+  DESTINATION include FILES_MATCHING PATTERN "*.h")
+set(sdk_packages scorelink wirekit)
 
 # Strip the installed DLLs; their debug information goes into a file beside each.
 set(SDK_INSTALLED_DLLS)
@@ -73,6 +66,4 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md $
   DESTINATION ${SDK_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${SDK_DOC_DIR}/docs
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
-if(EXISTS ${PROJECT_SOURCE_DIR}/examples)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${SDK_DOC_DIR}/examples)
-endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${SDK_DOC_DIR}/examples)

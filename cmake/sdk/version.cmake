@@ -29,7 +29,5 @@ endfunction()
 
 sdk_version(TARGET scorelink HEADER scorelink_version.h PREFIX SCORELINK USERS scorelink_core
   DESCRIPTION "Score service client for games")
-if(TARGET wirekit)
-  sdk_version(TARGET wirekit HEADER wirekit/version.h PREFIX WIREKIT USERS wirekit_core
-    DESCRIPTION "Socket and session classes for servers")
-endif()
+sdk_version(TARGET wirekit HEADER wirekit/version.h PREFIX WIREKIT USERS wirekit_core
+  DESCRIPTION "Socket and session classes for servers")
