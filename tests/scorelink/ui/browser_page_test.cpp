@@ -19,6 +19,7 @@
 #include "config/paths_log.h"
 #include "fake_worker.h"
 #include "game_library.h"
+#include "input_check_cases.h"
 #include "login_player.h"
 #include "score_service.h"
 #include "scoped_setting.h"
@@ -178,28 +179,12 @@ TEST_F(BrowserPageTest, ThePageInTheModulesResourcesCompletesAndNoFallbackFollow
   }
 }
 
-const std::wstring kPassword256(256, L'p');
-
 TEST_F(BrowserPageTest, LoginReadsTheFormByNameChecksAndHandsItToTheWorker) {
-  struct Case {
-    std::wstring name, password;
-    const wchar_t* warning;  // nullptr: accepted
-  } cases[] = {
-      {L"", L"pw", L"登录帐号不能为空，请您重新输入..."},
-      {L"abcd", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"abcdefghijklmnopq", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"两个", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"abcde", L"", L"登录密码不能为空，请您重新输入..."},
-      {L"abcde", kPassword256, L"登录密码长度不能超过255个字符，请重新输入！"},
-      {L"abcde", L"x", nullptr},
-      {L"abcdefghijklmnop", L"pw", nullptr},
-      {L"三个字", L"密码", nullptr},
-  };
   Registration page;
   INT_PTR result = Run(page, window_, {kWaitForRelease}, [&](Player& p) {
     ASSERT_TRUE(p.WaitDocument());
     p.ShowPanel(L"Image1");
-    for (const Case& c : cases) {
+    for (const LoginCase& c : LoginCases()) {
       SCOPED_TRACE(ToGbk(c.name) + " / " + std::to_string(c.password.size()));
       p.Type(L"UserName", c.name);
       p.Type(L"UserPwd", c.password);
@@ -223,26 +208,11 @@ TEST_F(BrowserPageTest, LoginReadsTheFormByNameChecksAndHandsItToTheWorker) {
 }
 
 TEST_F(BrowserPageTest, RegistrationReadsTheFormByNameChecksAndHandsItToTheWorker) {
-  struct Case {
-    std::wstring name, password, confirmation, email;
-    const wchar_t* warning;
-  } cases[] = {
-      {L"", L"secret", L"secret", L"a@b.c", L"用户名不能为空，请重新输入！"},
-      {L"abcd", L"secret", L"secret", L"a@b.c", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"player", L"", L"", L"a@b.c", L"密码不能为空，请重新输入！"},
-      {L"player", L"abcdefghijklmnopq", L"abcdefghijklmnopq", L"a@b.c",
-       L"密码长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"player", L"secret", L"secreT", L"", L"两次密码不相符，请重新输入！"},
-      {L"player", L"secret", L"", L"a@b.c", L"两次密码不相符，请重新输入！"},
-      {L"player", L"secret", L"secret", L"", L"E-Mail不能为空，请重新输入！"},
-      {L"player", L"secret", L"secret", std::wstring(64, L'e'), L"E-Mail长度不能超过63个字符，请重新输入！"},
-      {L"三个字", L"abcdefghijklmnop", L"abcdefghijklmnop", L"玩家@例子.中国", nullptr},
-  };
   Registration page;
   INT_PTR result = Run(page, window_, {kWaitForRelease}, [&](Player& p) {
     ASSERT_TRUE(p.WaitDocument());
     p.ShowPanel(L"Image2");
-    for (const Case& c : cases) {
+    for (const RegistrationCase& c : RegistrationCases()) {
       SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " + ToGbk(c.email));
       p.Type(L"RegName", c.name);
       p.Type(L"RegPwd", c.password);
@@ -258,6 +228,7 @@ TEST_F(BrowserPageTest, RegistrationReadsTheFormByNameChecksAndHandsItToTheWorke
       EXPECT_EQ(Session().regName, ToGbk(c.name));
       EXPECT_EQ(Session().regPassword, ToGbk(c.password));
       EXPECT_EQ(Session().regEmail, ToGbk(c.email));
+      ResetEvent(Session().requestEvents[kRegisterEvent]);
     }
     EXPECT_FALSE(Signalled(kLoginEvent));
     p.Close();

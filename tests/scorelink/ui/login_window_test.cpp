@@ -14,6 +14,7 @@
 #include "api/settings.h"
 #include "config/paths_log.h"
 #include "fake_worker.h"
+#include "input_check_cases.h"
 #include "login_player.h"
 #include "scoped_setting.h"
 #include "test_files.h"
@@ -74,9 +75,6 @@ class LoginWindowTest : public ::testing::Test {
   CInfoNew window_;
 };
 
-const std::wstring kPassword256(256, L'p');
-const std::wstring kPassword255(255, L'p');
-
 // What a text looks like in the font that draws it: the font the mapper really chose (face and
 // charset), and the characters that font has no glyph for (they show as empty boxes).
 struct DrawnText {
@@ -133,25 +131,9 @@ struct CaptionFont {
 };
 
 TEST_F(LoginWindowTest, LoginChecksInOrderThenHandsTheFieldsToTheWorker) {
-  struct Case {
-    std::wstring name, password;
-    const wchar_t* warning;  // nullptr: accepted
-  } cases[] = {
-      {L"", L"pw", L"登录帐号不能为空，请您重新输入..."},
-      {L"", L"", L"登录帐号不能为空，请您重新输入..."},
-      {L"abcd", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"abcdefghijklmnopq", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"两个", L"pw", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"abcde", L"", L"登录密码不能为空，请您重新输入..."},
-      {L"abcde", kPassword256, L"登录密码长度不能超过255个字符，请重新输入！"},
-      {L"abcde", L"x", nullptr},
-      {L"abcdefghijklmnop", L"pw", nullptr},
-      {L"三个字", L"密码", nullptr},
-      {L"abcde", kPassword255, nullptr},
-  };
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     p.ShowLoginPanel();
-    for (const Case& c : cases) {
+    for (const LoginCase& c : LoginCases()) {
       SCOPED_TRACE(ToGbk(c.name) + " / " + std::to_string(c.password.size()));
       p.Type(kElementUserName, c.name);
       p.Type(kElementUserPwd, c.password);
@@ -174,26 +156,9 @@ TEST_F(LoginWindowTest, LoginChecksInOrderThenHandsTheFieldsToTheWorker) {
 }
 
 TEST_F(LoginWindowTest, RegistrationChecksInOrderThenHandsTheFieldsToTheWorker) {
-  struct Case {
-    std::wstring name, password, confirmation, email;
-    const wchar_t* warning;
-  } cases[] = {
-      {L"", L"secret", L"secret", L"a@b.c", L"用户名不能为空，请重新输入！"},
-      {L"abcd", L"secret", L"secret", L"a@b.c", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"abcdefghijklmnopq", L"secret", L"secret", L"a@b.c", L"用户名长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"player", L"", L"", L"a@b.c", L"密码不能为空，请重新输入！"},
-      {L"player", L"abcd", L"abcd", L"a@b.c", L"密码长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"player", L"abcdefghijklmnopq", L"abcdefghijklmnopq", L"a@b.c",
-       L"密码长度要大于4个字符，小于16个字符，请重新输入！"},
-      {L"player", L"secret", L"secreT", L"", L"两次密码不相符，请重新输入！"},
-      {L"player", L"secret", L"", L"a@b.c", L"两次密码不相符，请重新输入！"},
-      {L"player", L"secret", L"secret", L"", L"E-Mail不能为空，请重新输入！"},
-      {L"player", L"secret", L"secret", std::wstring(64, L'e'), L"E-Mail长度不能超过63个字符，请重新输入！"},
-      {L"三个字", L"abcdefghijklmnop", L"abcdefghijklmnop", std::wstring(63, L'e'), nullptr},
-  };
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     p.ShowRegistrationPanel();
-    for (const Case& c : cases) {
+    for (const RegistrationCase& c : RegistrationCases()) {
       SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " + ToGbk(c.email));
       p.Type(kElementRegName, c.name);
       p.Type(kElementRegPwd, c.password);
@@ -209,6 +174,7 @@ TEST_F(LoginWindowTest, RegistrationChecksInOrderThenHandsTheFieldsToTheWorker) 
       EXPECT_EQ(Session().regName, ToGbk(c.name));
       EXPECT_EQ(Session().regPassword, ToGbk(c.password));
       EXPECT_EQ(Session().regEmail, ToGbk(c.email));
+      ResetEvent(Session().requestEvents[kRegisterEvent]);
     }
     EXPECT_FALSE(Signalled(kLoginEvent));
     p.Close();
