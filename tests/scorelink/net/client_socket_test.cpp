@@ -18,14 +18,14 @@ namespace {
 class ClientSocketTest : public ::testing::Test {
  protected:
   void SetUp() override { StartWinsock(); }
-  void TearDown() override { socket.Close(); }
+  void TearDown() override { socket_.Close(); }
 
   void OpenNonBlocking() {
-    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket_.Create());
     u_long on = 1;
-    ASSERT_TRUE(socket.IOCtl(FIONBIO, &on));
+    ASSERT_TRUE(socket_.IOCtl(FIONBIO, &on));
   }
-  ClientSocket socket;
+  ClientSocket socket_;
 };
 
 // A port on which nothing listens: bound and closed again.
@@ -69,9 +69,9 @@ TEST(SocketAddress, FormatAddressNeedsRoomForTheNul) {
 }
 
 TEST_F(ClientSocketTest, NeverOpenedClosesWithoutAnError) {
-  EXPECT_TRUE(socket.Close());
-  EXPECT_EQ(socket.GetLastError(), 0);
-  EXPECT_EQ(socket.Reserved(1, 2), -1);
+  EXPECT_TRUE(socket_.Close());
+  EXPECT_EQ(socket_.GetLastError(), 0);
+  EXPECT_EQ(socket_.Reserved(1, 2), -1);
 }
 
 TEST_F(ClientSocketTest, ConnectWaitToAListeningPeer) {
@@ -79,17 +79,17 @@ TEST_F(ClientSocketTest, ConnectWaitToAListeningPeer) {
   peer.Hold();
   peer.Start();
   OpenNonBlocking();
-  EXPECT_TRUE(socket.ConnectWait("127.0.0.1", peer.Port()));
-  EXPECT_EQ(socket.GetLastError(), 0);
+  EXPECT_TRUE(socket_.ConnectWait("127.0.0.1", peer.Port()));
+  EXPECT_EQ(socket_.GetLastError(), 0);
   EXPECT_TRUE(peer.WaitAccepted());
 }
 
 TEST_F(ClientSocketTest, RefusedConnectFailsAtOnceWithItsRealError) {
   OpenNonBlocking();
   ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(socket.ConnectWait("127.0.0.1", ClosedPort()));
+  EXPECT_FALSE(socket_.ConnectWait("127.0.0.1", ClosedPort()));
   EXPECT_LT(GetTickCount64() - start, 1000u) << "the wait is 5 s";
-  EXPECT_EQ(socket.GetLastError(), WSAECONNREFUSED);
+  EXPECT_EQ(socket_.GetLastError(), WSAECONNREFUSED);
 }
 
 TEST_F(ClientSocketTest, SilentHostFailsAfterTheWaitWithWouldBlock) {
@@ -110,25 +110,25 @@ TEST_F(ClientSocketTest, SilentHostFailsAfterTheWaitWithWouldBlock) {
     filler.ConnectWait(host, port);
   }
   OpenNonBlocking();
-  socket.SetConnectWaitMs(300);
+  socket_.SetConnectWaitMs(300);
   ULONGLONG start = GetTickCount64();
-  bool connected = socket.ConnectWait(host, port);
+  bool connected = socket_.ConnectWait(host, port);
   ULONGLONG took = GetTickCount64() - start;
   for (ClientSocket& filler : fillers) filler.Close();
   listener.Close();
   if (connected) GTEST_SKIP() << "this stack answers connection requests beyond the accept queue";
   EXPECT_GE(took, 280u);
   EXPECT_LT(took, 2000u);
-  EXPECT_EQ(socket.GetLastError(), WSAEWOULDBLOCK);
+  EXPECT_EQ(socket_.GetLastError(), WSAEWOULDBLOCK);
 }
 
 TEST_F(ClientSocketTest, UnresolvableNameFailsAtOnceWithTheLookupError) {
   OpenNonBlocking();
   ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(socket.ConnectWait("no-such-host.invalid", 80));
+  EXPECT_FALSE(socket_.ConnectWait("no-such-host.invalid", 80));
   EXPECT_LT(GetTickCount64() - start, 3000u);
-  EXPECT_NE(socket.GetLastError(), 0);
-  EXPECT_NE(socket.GetLastError(), WSAEWOULDBLOCK);
+  EXPECT_NE(socket_.GetLastError(), 0);
+  EXPECT_NE(socket_.GetLastError(), WSAEWOULDBLOCK);
 }
 
 TEST_F(ClientSocketTest, RecvResultMappingAndTheStickyPeerClose) {
@@ -136,33 +136,33 @@ TEST_F(ClientSocketTest, RecvResultMappingAndTheStickyPeerClose) {
   peer.Receive(1).Send("hello").Receive(1).CloseConnection();
   peer.Start();
   OpenNonBlocking();
-  ASSERT_TRUE(socket.ConnectWait("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(socket_.ConnectWait("127.0.0.1", peer.Port()));
   std::string peerHost, ownHost;
   unsigned short peerPort = 0, ownPort = 0;
-  ASSERT_TRUE(socket.GetPeerName(peerHost, peerPort));
-  ASSERT_TRUE(socket.GetSockName(ownHost, ownPort));
+  ASSERT_TRUE(socket_.GetPeerName(peerHost, peerPort));
+  ASSERT_TRUE(socket_.GetSockName(ownHost, ownPort));
   EXPECT_EQ(peerHost + ":" + std::to_string(peerPort), "127.0.0.1:" + std::to_string(peer.Port()));
   EXPECT_EQ(ownHost, "127.0.0.1");
   EXPECT_NE(ownPort, peer.Port());
   char buffer[16];
-  EXPECT_EQ(socket.Recv(buffer, sizeof buffer), 0) << "nothing yet: would block";
-  EXPECT_EQ(socket.GetLastError(), 0);
-  socket.Send("?", 1);
+  EXPECT_EQ(socket_.Recv(buffer, sizeof buffer), 0) << "nothing yet: would block";
+  EXPECT_EQ(socket_.GetLastError(), 0);
+  socket_.Send("?", 1);
   fd_set readable;
   FD_ZERO(&readable);
-  FD_SET(socket.Handle(), &readable);
+  FD_SET(socket_.Handle(), &readable);
   timeval wait = {2, 0};
   ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
-  EXPECT_EQ(socket.Recv(buffer, sizeof buffer), 5);
-  socket.Send("?", 1);
+  EXPECT_EQ(socket_.Recv(buffer, sizeof buffer), 5);
+  socket_.Send("?", 1);
   ASSERT_TRUE(peer.WaitScriptDone());
-  FD_SET(socket.Handle(), &readable);
+  FD_SET(socket_.Handle(), &readable);
   ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
-  EXPECT_EQ(socket.Recv(buffer, sizeof buffer), ClientSocket::kPeerClosed);
-  EXPECT_EQ(socket.GetLastError(), ClientSocket::kPeerClosed);
+  EXPECT_EQ(socket_.Recv(buffer, sizeof buffer), ClientSocket::kPeerClosed);
+  EXPECT_EQ(socket_.GetLastError(), ClientSocket::kPeerClosed);
   int noDelay = 1;
-  EXPECT_TRUE(socket.SetSockOpt(IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay));
-  EXPECT_EQ(socket.GetLastError(), ClientSocket::kPeerClosed) << "successful calls leave it";
+  EXPECT_TRUE(socket_.SetSockOpt(IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay));
+  EXPECT_EQ(socket_.GetLastError(), ClientSocket::kPeerClosed) << "successful calls leave it";
 }
 
 TEST_F(ClientSocketTest, SendThatWouldBlockLeavesTheLastError) {
@@ -171,21 +171,21 @@ TEST_F(ClientSocketTest, SendThatWouldBlockLeavesTheLastError) {
   peer.Start();
   OpenNonBlocking();
   int small = 4096;
-  socket.SetSockOpt(SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
-  ASSERT_TRUE(socket.ConnectWait("127.0.0.1", peer.Port()));
+  socket_.SetSockOpt(SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
+  ASSERT_TRUE(socket_.ConnectWait("127.0.0.1", peer.Port()));
   std::string chunk(65536, 'z');
   int result = 0;
-  for (int i = 0; i < 2000 && result >= 0; ++i) result = socket.Send(chunk.data(), static_cast<int>(chunk.size()));
+  for (int i = 0; i < 2000 && result >= 0; ++i) result = socket_.Send(chunk.data(), static_cast<int>(chunk.size()));
   EXPECT_EQ(result, -1) << "the buffers filled up";
   EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-  EXPECT_EQ(socket.GetLastError(), 0);
+  EXPECT_EQ(socket_.GetLastError(), 0);
 }
 
 TEST_F(ClientSocketTest, FailedCallsKeepTheirWinsockError) {
-  EXPECT_FALSE(socket.Listen(1)) << "no socket";
-  EXPECT_EQ(socket.GetLastError(), WSAENOTSOCK);
-  ASSERT_TRUE(socket.Create(SOCK_DGRAM, 0, AF_INET));
-  EXPECT_EQ(socket.GetLastError(), 0) << "creation clears it";
-  EXPECT_FALSE(socket.Bind(1, "no-such-host.invalid"));
-  EXPECT_NE(socket.GetLastError(), 0);
+  EXPECT_FALSE(socket_.Listen(1)) << "no socket";
+  EXPECT_EQ(socket_.GetLastError(), WSAENOTSOCK);
+  ASSERT_TRUE(socket_.Create(SOCK_DGRAM, 0, AF_INET));
+  EXPECT_EQ(socket_.GetLastError(), 0) << "creation clears it";
+  EXPECT_FALSE(socket_.Bind(1, "no-such-host.invalid"));
+  EXPECT_NE(socket_.GetLastError(), 0);
 }

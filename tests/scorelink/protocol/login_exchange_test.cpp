@@ -30,10 +30,10 @@ class LoginTest : public ProtocolTest {
     Connect(peer, connection);
     bool result = RegisterUser(connection, 0x01020304, 42);
     EXPECT_TRUE(peer.WaitScriptDone());
-    received = peer.Received();
+    received_ = peer.Received();
     return result;
   }
-  std::string received;
+  std::string received_;
 };
 
 const char kLoginRequest[] =
@@ -67,7 +67,7 @@ TEST_F(LoginTest, AcknowledgementTable) {
     Notices().clear();
     Session().SetAccountName("before");
     EXPECT_EQ(LoginAnswered(AckReply(kLoginPacket, static_cast<unsigned char>(c.ack))), c.result) << c.ack;
-    EXPECT_EQ(received, std::string(kLoginRequest, 20)) << c.ack;
+    EXPECT_EQ(received_, std::string(kLoginRequest, 20)) << c.ack;
     EXPECT_EQ(Log(), std::string("RegisterUser: alice\nOnRegisterUserResult:\n") + c.log) << c.ack;
     if (c.box) {
       ASSERT_EQ(Notices().size(), 1u) << c.ack;

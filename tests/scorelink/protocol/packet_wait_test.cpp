@@ -24,11 +24,11 @@ class PacketWaitTest : public ProtocolTest {
   // Runs one wait and returns how long it took.
   ULONGLONG TimedWait(bool expected) {
     ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(WaitForPacket(connection, packet), expected);
+    EXPECT_EQ(WaitForPacket(connection_, packet_), expected);
     return GetTickCount64() - start;
   }
-  ServiceConnection connection;
-  Packet packet;
+  ServiceConnection connection_;
+  Packet packet_;
 };
 
 }  // namespace
@@ -40,23 +40,23 @@ TEST_F(PacketWaitTest, PacketSplitAtEveryByteBoundaryComesOutWhole) {
   TestPeer peer;
   for (size_t cut = 1; cut < sent.size(); ++cut) peer.SendPieces(sent, {cut}, 10);
   peer.Hold();
-  Connect(peer, connection);
+  Connect(peer, connection_);
   for (size_t cut = 1; cut < sent.size(); ++cut) {
-    ASSERT_TRUE(WaitForPacket(connection, packet)) << "cut at " << cut;
-    EXPECT_EQ(AsString(packet), sent) << "cut at " << cut;
+    ASSERT_TRUE(WaitForPacket(connection_, packet_)) << "cut at " << cut;
+    EXPECT_EQ(AsString(packet_), sent) << "cut at " << cut;
   }
-  EXPECT_EQ(connection.ReceiveBuffer().Size(), 0);
+  EXPECT_EQ(connection_.ReceiveBuffer().Size(), 0);
 }
 
 TEST_F(PacketWaitTest, TwoPacketsInOnePieceComeOutOneAfterTheOther) {
   const std::string first = U32LE(6) + "l\x01", second = PacketOf(1500, 'y');
   TestPeer peer;
   peer.Send(first + second).Hold();
-  Connect(peer, connection);
-  ASSERT_TRUE(WaitForPacket(connection, packet));
-  EXPECT_EQ(AsString(packet), first);
-  ASSERT_TRUE(WaitForPacket(connection, packet));
-  EXPECT_EQ(AsString(packet), second);
+  Connect(peer, connection_);
+  ASSERT_TRUE(WaitForPacket(connection_, packet_));
+  EXPECT_EQ(AsString(packet_), first);
+  ASSERT_TRUE(WaitForPacket(connection_, packet_));
+  EXPECT_EQ(AsString(packet_), second);
 }
 
 TEST_F(PacketWaitTest, PacketsOfExactlyAndOverAPieceAreHandedOutWithoutWaiting) {
@@ -67,72 +67,72 @@ TEST_F(PacketWaitTest, PacketsOfExactlyAndOverAPieceAreHandedOutWithoutWaiting) 
     Connect(peer, fresh);
     ASSERT_TRUE(peer.WaitScriptDone());
     ULONGLONG start = GetTickCount64();
-    ASSERT_TRUE(WaitForPacket(fresh, packet)) << length;
+    ASSERT_TRUE(WaitForPacket(fresh, packet_)) << length;
     EXPECT_LT(GetTickCount64() - start, 300u) << length;
-    EXPECT_EQ(packet.length, static_cast<int>(length));
+    EXPECT_EQ(packet_.length, static_cast<int>(length));
   }
 }
 
 TEST_F(PacketWaitTest, SilenceFailsAtTheDeadlineAndKeepsThePartialPacket) {
   TestPeer peer;
   peer.Send(PacketOf(2000).substr(0, 1500)).Hold();
-  Connect(peer, connection);
+  Connect(peer, connection_);
   ULONGLONG took = TimedWait(false);
   EXPECT_GE(took, kDeadlineMs - 20);
   EXPECT_LT(took, kDeadlineMs + 1500);
-  EXPECT_EQ(connection.ReceiveBuffer().Size(), 1500);
-  EXPECT_EQ(connection.ErrorCode(), 0) << "a slow peer is not a broken one";
-  EXPECT_FALSE(packet);
+  EXPECT_EQ(connection_.ReceiveBuffer().Size(), 1500);
+  EXPECT_EQ(connection_.ErrorCode(), 0) << "a slow peer is not a broken one";
+  EXPECT_FALSE(packet_);
 }
 
 TEST_F(PacketWaitTest, TrickleCannotStretchTheDeadline) {
   TestPeer peer;
   peer.Trickle(PacketOf(200), 25);  // would take 5 s to complete
-  Connect(peer, connection);
+  Connect(peer, connection_);
   ULONGLONG took = TimedWait(false);
   EXPECT_GE(took, kDeadlineMs - 20);
   EXPECT_LT(took, kDeadlineMs + 1500);
-  EXPECT_GT(connection.ReceiveBuffer().Size(), 2) << "bytes did arrive during the wait";
+  EXPECT_GT(connection_.ReceiveBuffer().Size(), 2) << "bytes did arrive during the wait";
 }
 
 TEST_F(PacketWaitTest, CloseMidPacketEndsTheWaitAtOnceAsPeerClosed) {
   TestPeer peer;
   peer.Send(PacketOf(50).substr(0, 20)).CloseConnection();
-  Connect(peer, connection);
+  Connect(peer, connection_);
   ASSERT_TRUE(peer.WaitScriptDone());
   ULONGLONG took = TimedWait(false);
   EXPECT_LT(took, kDeadlineMs / 2);
-  EXPECT_EQ(connection.ErrorCode(), ClientSocket::kPeerClosed);
+  EXPECT_EQ(connection_.ErrorCode(), ClientSocket::kPeerClosed);
   EXPECT_EQ(Log(), "ReadAllData: winsock_err=-2\n");
-  EXPECT_FALSE(connection.ReadAllData()) << "the channel stays failed";
-  EXPECT_FALSE(connection.FlushSend());
+  EXPECT_FALSE(connection_.ReadAllData()) << "the channel stays failed";
+  EXPECT_FALSE(connection_.FlushSend());
 }
 
 // What a read pass saw, as the reply wait decides on it.
 TEST_F(PacketWaitTest, ReadPassSaysWhatItSaw) {
-  EXPECT_EQ(connection.ReadAvailable().outcome, ReadPass::kPollFailed) << "no socket to poll";
-  EXPECT_EQ(connection.ErrorCode(), 0) << "a failed poll leaves the channel as it was";
+  EXPECT_EQ(connection_.ReadAvailable().outcome, ReadPass::kPollFailed) << "no socket to poll";
+  EXPECT_EQ(connection_.ErrorCode(), 0) << "a failed poll leaves the channel as it was";
 
   TestPeer peer;
   peer.Pause(300).Send("1234567").CloseConnection();
-  Connect(peer, connection);
-  EXPECT_EQ(connection.ReadAvailable().outcome, ReadPass::kNothing);
+  Connect(peer, connection_);
+  EXPECT_EQ(connection_.ReadAvailable().outcome, ReadPass::kNothing);
   fd_set readable;
   FD_ZERO(&readable);
-  FD_SET(connection.Socket().Handle(), &readable);
+  FD_SET(connection_.Socket().Handle(), &readable);
   timeval wait = {2, 0};
   ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
-  ReadPass pass = connection.ReadAvailable();
+  ReadPass pass = connection_.ReadAvailable();
   if (pass.outcome == ReadPass::kBytes) {
     EXPECT_EQ(pass.bytes, 7);
     ASSERT_TRUE(peer.WaitScriptDone());
-    FD_SET(connection.Socket().Handle(), &readable);
+    FD_SET(connection_.Socket().Handle(), &readable);
     ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
-    pass = connection.ReadAvailable();
+    pass = connection_.ReadAvailable();
   }
   EXPECT_EQ(pass.outcome, ReadPass::kClosed) << "the peer closed";
-  EXPECT_EQ(connection.ReceiveBuffer().Size(), 7) << "what came before the close is kept";
-  EXPECT_EQ(connection.ErrorCode(), ClientSocket::kPeerClosed);
+  EXPECT_EQ(connection_.ReceiveBuffer().Size(), 7) << "what came before the close is kept";
+  EXPECT_EQ(connection_.ErrorCode(), ClientSocket::kPeerClosed);
 }
 
 TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
@@ -154,7 +154,7 @@ TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
     Connect(peer, fresh);
     ASSERT_TRUE(peer.WaitScriptDone());
     ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(WaitForPacket(fresh, packet)) << c.length;
+    EXPECT_FALSE(WaitForPacket(fresh, packet_)) << c.length;
     EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2) << c.length;
     EXPECT_EQ(fresh.ErrorCode(), PacketChannel::kFramingError) << c.length;
     EXPECT_EQ(fresh.ReceiveBuffer().Size(), 0) << "nothing out of step is kept";
@@ -165,30 +165,30 @@ TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
 TEST_F(PacketWaitTest, CloseKeepsReceivedBytesAndAConnectStartsSound) {
   TestPeer first;
   first.Send(PacketOf(30).substr(0, 10)).CloseConnection();
-  Connect(first, connection);
+  Connect(first, connection_);
   ASSERT_TRUE(first.WaitScriptDone());
-  EXPECT_FALSE(WaitForPacket(connection, packet));
-  EXPECT_TRUE(connection.Close());
-  EXPECT_EQ(connection.ReceiveBuffer().Size(), 10);
-  EXPECT_EQ(connection.ErrorCode(), ClientSocket::kPeerClosed) << "until the next connect";
+  EXPECT_FALSE(WaitForPacket(connection_, packet_));
+  EXPECT_TRUE(connection_.Close());
+  EXPECT_EQ(connection_.ReceiveBuffer().Size(), 10);
+  EXPECT_EQ(connection_.ErrorCode(), ClientSocket::kPeerClosed) << "until the next connect";
 
   TestPeer second;
   second.Send(std::string(20, 'x')).Hold();
-  Connect(second, connection);
-  EXPECT_EQ(connection.ErrorCode(), 0);
-  ASSERT_TRUE(WaitForPacket(connection, packet)) << "the old bytes stay in front of the new ones";
-  EXPECT_EQ(packet.length, 30);
+  Connect(second, connection_);
+  EXPECT_EQ(connection_.ErrorCode(), 0);
+  ASSERT_TRUE(WaitForPacket(connection_, packet_)) << "the old bytes stay in front of the new ones";
+  EXPECT_EQ(packet_.length, 30);
 }
 
 TEST_F(PacketWaitTest, SendPacketQueuesBehindQueuedBytesAndFlushKeepsOrder) {
   TestPeer peer;
   peer.Receive(9).Hold();
-  Connect(peer, connection);
-  connection.SendQueue().Append("abc", 3);
-  EXPECT_TRUE(connection.SendPacket("defghi", 6));
-  EXPECT_EQ(connection.SendQueue().Size(), 9) << "appended although the socket could take it";
-  EXPECT_TRUE(connection.FlushSend());
-  EXPECT_EQ(connection.SendQueue().Size(), 0);
+  Connect(peer, connection_);
+  connection_.SendQueue().Append("abc", 3);
+  EXPECT_TRUE(connection_.SendPacket("defghi", 6));
+  EXPECT_EQ(connection_.SendQueue().Size(), 9) << "appended although the socket could take it";
+  EXPECT_TRUE(connection_.FlushSend());
+  EXPECT_EQ(connection_.SendQueue().Size(), 0);
   ASSERT_TRUE(peer.WaitScriptDone());
   EXPECT_EQ(peer.Received(), "abcdefghi");
 }
@@ -196,13 +196,13 @@ TEST_F(PacketWaitTest, SendPacketQueuesBehindQueuedBytesAndFlushKeepsOrder) {
 TEST_F(PacketWaitTest, SendPacketOfNothingOnAnEmptyQueueFails) {
   TestPeer peer;
   peer.Hold();
-  Connect(peer, connection);
-  EXPECT_FALSE(connection.SendPacket("", 0));
-  EXPECT_TRUE(connection.SendPacket("x", 1));
-  EXPECT_EQ(connection.SendQueue().Size(), 0);
+  Connect(peer, connection_);
+  EXPECT_FALSE(connection_.SendPacket("", 0));
+  EXPECT_TRUE(connection_.SendPacket("x", 1));
+  EXPECT_EQ(connection_.SendQueue().Size(), 0);
 }
 
 TEST_F(PacketWaitTest, ConnectionWithoutSocketFailsTheWait) {
-  EXPECT_FALSE(WaitForPacket(connection, packet));
-  EXPECT_TRUE(connection.Close()) << "closing a connection never opened";
+  EXPECT_FALSE(WaitForPacket(connection_, packet_));
+  EXPECT_TRUE(connection_.Close()) << "closing a connection never opened";
 }

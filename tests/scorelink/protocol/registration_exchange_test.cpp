@@ -28,10 +28,10 @@ class RegistrationTest : public ProtocolTest {
     Connect(peer, connection);
     bool result = UserReg(connection, 0x0A0B0C0D, 5);
     EXPECT_TRUE(peer.WaitScriptDone());
-    received = peer.Received();
+    received_ = peer.Received();
     return result;
   }
-  std::string received;
+  std::string received_;
 };
 
 }  // namespace
@@ -60,7 +60,7 @@ TEST_F(RegistrationTest, AcknowledgementTable) {
     Session().SetAccountName("before");
     Session().registered = Session().loggedIn = false;
     EXPECT_EQ(RegistrationAnswered(c.reply), c.result) << c.log;
-    EXPECT_EQ(received, RegistrationRequest(0x0A0B0C0D, 5, "newbie", "secret", "n@example.org"));
+    EXPECT_EQ(received_, RegistrationRequest(0x0A0B0C0D, 5, "newbie", "secret", "n@example.org"));
     EXPECT_EQ(Log(), c.log);
     if (c.box) {
       ASSERT_EQ(Notices().size(), 1u) << c.log;

@@ -24,16 +24,16 @@ const int kGame = 4101;
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(lib.Loaded()); }
+  void SetUp() override { ASSERT_TRUE(lib_.Loaded()); }
   // The configuration of the game beside the executable, and its log removed.
   void WriteIni(int game, const std::string& text) {
-    ini.reset(new ScopedFile(BesideExe("zqGameScore.ini"), text));
-    log.reset(new ScopedFile(BesideExe("zqGameScore_" + std::to_string(game) + ".log")));
+    ini_.reset(new ScopedFile(BesideExe("zqGameScore.ini"), text));
+    log_.reset(new ScopedFile(BesideExe("zqGameScore_" + std::to_string(game) + ".log")));
   }
-  std::string Log() { return WithoutCr(ReadFile(log->path)); }
+  std::string Log() { return WithoutCr(ReadFile(log_->path)); }
 
-  GameLibrary lib;
-  std::unique_ptr<ScopedFile> ini, log;
+  GameLibrary lib_;
+  std::unique_ptr<ScopedFile> ini_, log_;
 };
 
 }  // namespace
@@ -51,27 +51,27 @@ TEST_F(EndToEnd, LoginThroughTheInterfaceThenUploads) {
   WriteIni(kGame, RouterLines(score_service::ClosedLoopbackPort()) + "+URL_ADDR=http://127.0.0.1:" +
                       std::to_string(webServer.HttpPort()) + "/adsystem/score_%d.html\r\n");
 
-  EXPECT_EQ(lib.request(0), 1);  // asked for before the window opens; served once connected
-  EXPECT_EQ(lib.init(kGame), 0);
-  EXPECT_EQ(lib.upload(100), 1);
-  EXPECT_EQ(lib.upload(-7), 1);
+  EXPECT_EQ(lib_.request(0), 1);  // asked for before the window opens; served once connected
+  EXPECT_EQ(lib_.init(kGame), 0);
+  EXPECT_EQ(lib_.upload(100), 1);
+  EXPECT_EQ(lib_.upload(-7), 1);
   EXPECT_EQ(service.Book().Records(), (std::vector<ScoreRecord>{{kGame, "", 100}, {kGame, "", -7}}));
   EXPECT_FALSE(FileExists(BesideExe("downloadfile.ini")));
   std::string text = Log();
   EXPECT_NE(text.find("RegisterUser: \nOnRegisterUserResult:\n    Register user successfully!\nLogin successfully\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(lib.init(kGame), 0) << "initialised: nothing more happens";
+  EXPECT_EQ(lib_.init(kGame), 0) << "initialised: nothing more happens";
 }
 
 TEST_F(EndToEnd, RouterUnreachableEndsTheSessionWithoutAConnection) {
   WriteIni(kGame + 1, RouterLines(score_service::ClosedLoopbackPort()) + "+GetDefaultIniFromInternet=0\r\n");
-  EXPECT_EQ(lib.init(kGame + 1), 0);
-  EXPECT_EQ(lib.upload(100), -1);
+  EXPECT_EQ(lib_.init(kGame + 1), 0);
+  EXPECT_EQ(lib_.upload(100), -1);
 }
 
 TEST_F(EndToEnd, ConfigurationWithoutTheRouterGivesFour) {
   WriteIni(kGame + 2, "+RouterIP=127.0.0.1\r\n+GetDefaultIniFromInternet=0\r\n");
-  EXPECT_EQ(lib.init(kGame + 2), 4);
-  EXPECT_EQ(lib.upload(100), -1);
+  EXPECT_EQ(lib_.init(kGame + 2), 4);
+  EXPECT_EQ(lib_.upload(100), -1);
 }

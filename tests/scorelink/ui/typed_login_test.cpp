@@ -25,15 +25,15 @@ const int kGame = 5101;
 class TypedLogin : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(lib.Loaded());
+    ASSERT_TRUE(lib_.Loaded());
     service.Book().AddAccount("player1", "secret");
     ASSERT_TRUE(service.Start({0, 0, -1}));
   }
   void WriteIni(int game) {
-    ini.reset(new ScopedFile(BesideExe("zqGameScore.ini"),
-                             "+RouterIP=127.0.0.1\r\n+RouterPort=" + std::to_string(service.RouterPort()) +
-                                 "\r\n+GetDefaultIniFromInternet=0\r\n"));
-    log.reset(new ScopedFile(BesideExe("zqGameScore_" + std::to_string(game) + ".log")));
+    ini_.reset(new ScopedFile(BesideExe("zqGameScore.ini"),
+                              "+RouterIP=127.0.0.1\r\n+RouterPort=" + std::to_string(service.RouterPort()) +
+                                  "\r\n+GetDefaultIniFromInternet=0\r\n"));
+    log_.reset(new ScopedFile(BesideExe("zqGameScore_" + std::to_string(game) + ".log")));
   }
 
   // Runs zqGameScoreInit on this thread, the game's, while the player acts on another.
@@ -51,14 +51,14 @@ class TypedLogin : public ::testing::Test {
         p.Close();
       }
     });
-    int result = lib.init(game);
+    int result = lib_.init(game);
     player.join();
     return result;
   }
 
-  GameLibrary lib;
+  GameLibrary lib_;
   score_service::ScoreService service{score_service::ServiceScript(), [](const std::string&) {}};
-  std::unique_ptr<ScopedFile> ini, log;
+  std::unique_ptr<ScopedFile> ini_, log_;
 };
 
 void TypeLogin(LoginPlayer& p, const wchar_t* name, const wchar_t* password) {
@@ -77,16 +77,16 @@ TEST_F(TypedLogin, RefusedThenAcceptedLoginClosesTheWindowAndUploadsAreAcknowled
     TypeLogin(p, L"player1", L"secret");
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(lib.upload(250), 1);
+  EXPECT_EQ(lib_.upload(250), 1);
   EXPECT_EQ(service.Book().Records(), (std::vector<ScoreRecord>{{kGame, "player1", 250}}));
-  EXPECT_NE(ReadFile(log->path).find("Login successfully\r\n"), std::string::npos) << "text-mode line ends";
+  EXPECT_NE(ReadFile(log_->path).find("Login successfully\r\n"), std::string::npos) << "text-mode line ends";
 }
 
 TEST_F(TypedLogin, PlayNowLeavesTheSessionAndUploadsAreRefused) {
   WriteIni(kGame + 1);
   int result = InitWhilePlaying(kGame + 1, [&](LoginPlayer& p) { p.Click(kElementImage4); });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(lib.upload(250), -1);
+  EXPECT_EQ(lib_.upload(250), -1);
   EXPECT_TRUE(service.Book().Records().empty());
 }
 

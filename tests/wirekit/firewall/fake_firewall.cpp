@@ -290,13 +290,13 @@ void Reset() {
 }
 
 Registration::Registration() {
-  CoRegisterClassObject(kManagerClass, &g_managerClass, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &managerCookie_);
-  CoRegisterClassObject(kAppClass, &g_appClass, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &appCookie_);
+  CoRegisterClassObject(kManagerClass, &g_managerClass, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &manager_cookie_);
+  CoRegisterClassObject(kAppClass, &g_appClass, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &app_cookie_);
 }
 
 Registration::~Registration() {
-  if (appCookie_) CoRevokeClassObject(appCookie_);
-  if (managerCookie_) CoRevokeClassObject(managerCookie_);
+  if (app_cookie_) CoRevokeClassObject(app_cookie_);
+  if (manager_cookie_) CoRevokeClassObject(manager_cookie_);
 }
 
 }  // namespace fakefw

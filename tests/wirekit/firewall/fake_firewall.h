@@ -52,8 +52,8 @@ class Registration {
   Registration& operator=(const Registration&) = delete;
 
  private:
-  DWORD managerCookie_ = 0;
-  DWORD appCookie_ = 0;
+  DWORD manager_cookie_ = 0;
+  DWORD app_cookie_ = 0;
 };
 
 }  // namespace fakefw
