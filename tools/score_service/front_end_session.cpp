@@ -157,7 +157,8 @@ void FrontEndSession::OnLogin(const std::string& packet, SessionOutput& out) {
   }
   // The password stays out of the journal.
   auto finish = [this, r](uint8_t ack, SessionOutput& o) {
-    Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(), r.game, r.routerValue, ack));
+    Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", PrintableText(r.account).c_str(), r.game,
+                r.routerValue, ack));
     Answer(kLoginType, ack, o);
   };
   uint8_t ack;
@@ -177,8 +178,8 @@ void FrontEndSession::OnRegister(const std::string& packet, SessionOutput& out) 
     return Answer(kRegisterType, kAckServerError, out);
   }
   auto finish = [this, r](uint8_t ack, SessionOutput& o) {
-    Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u", r.account.c_str(),
-                r.email.c_str(), r.game, r.routerValue, ack));
+    Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u",
+                PrintableText(r.account).c_str(), PrintableText(r.email).c_str(), r.game, r.routerValue, ack));
     Answer(kRegisterType, ack, o);
   };
   uint8_t ack;
@@ -215,9 +216,11 @@ void FrontEndSession::OnUpload(const std::string& packet, SessionOutput& out) {
 }
 
 void FrontEndSession::Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out) {
-  Note(Format("upload game %d, account '%s', score %d -> ack %u", r.game, r.account.c_str(), r.score, ack));
+  Note(Format("upload game %d, account '%s', score %d -> ack %u", r.game, PrintableText(r.account).c_str(), r.score,
+              ack));
   if (ack == kAckOk && journal_)
-    journal_(Format("stored score: game %d, account '%s', score %d", r.game, r.account.c_str(), r.score));
+    journal_(
+        Format("stored score: game %d, account '%s', score %d", r.game, PrintableText(r.account).c_str(), r.score));
   Answer(kUploadType, ack, out);
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "service_options.h"
+#include "wire_format.h"
 
 using namespace score_service;
 
@@ -79,7 +80,7 @@ void PrintRecord(ScoreService& service) {
   std::vector<ScoreRecord> records = service.Book().Records();
   std::printf("record: %u score(s)\n", static_cast<unsigned>(records.size()));
   for (const ScoreRecord& r : records)
-    std::printf("  game %d, account '%s', score %d\n", r.game, r.account.c_str(), r.score);
+    std::printf("  game %d, account '%s', score %d\n", r.game, PrintableText(r.account).c_str(), r.score);
   std::fflush(stdout);
 }
 

@@ -60,6 +60,11 @@ bool ParseRegister(const std::string& packet, RegisterRequest* request);
 
 std::string AckReply(uint8_t type, uint8_t ack);
 
+// A player's text as the journal prints it: control bytes (below 0x20, and 0x7F) as \xNN and a
+// backslash doubled, so that a name cannot move the cursor, clear the console or forge a line;
+// every other byte, GBK's included, unchanged.
+std::string PrintableText(const std::string& text);
+
 // Requests (for tests and tools that play the client).
 std::string LoginPacket(const LoginRequest& request);
 std::string UploadPacket(const UploadRequest& request);

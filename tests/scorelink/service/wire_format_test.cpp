@@ -29,3 +29,18 @@ TEST(RouterReplyLayout, ValueAtOffset23WheneverTheClientLooksThere) {
   std::string one = RouterReply({{"127.0.0.1", 0x1B59}}, 0);
   EXPECT_EQ(one.substr(5, 18), std::string("127.0.0.1\0\0\0\0\0\0\0\x59\x1B", 18));
 }
+
+TEST(PrintableText, ControlBytesAndBackslashesAreSpelledOutAndEverythingElseKept) {
+  const struct {
+    std::string text, printed;
+  } cases[] = {
+      {"player1", "player1"},
+      {"\xC9\xE1\xC8\xFD", "\xC9\xE1\xC8\xFD"},  // GBK bytes pass unchanged
+      {"a\nstored score: game 1", "a\\x0Astored score: game 1"},
+      {"\x1B[2J", "\\x1B[2J"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x7F", "\\x7F"},
+      {"a\\x0A", "a\\\\x0A"},  // a typed escape cannot pass for one of ours
+  };
+  for (const auto& c : cases) EXPECT_EQ(score_service::PrintableText(c.text), c.printed) << c.printed;
+}
