@@ -1,8 +1,14 @@
-// The score upload exchange: request bytes, acknowledgements and their log lines, and its cost.
+// The score upload exchange: request bytes, acknowledgements and their log lines, and its cost;
+// and the game's upload over the session's connection.
+// The static core's exports, called directly (the DLL's session is out of a test's reach).
+#define SCORELINK_BUILDING
+#include <scorelink.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "api/session_state.h"
 #include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
@@ -86,4 +92,33 @@ TEST_F(UploadTest, AnExchangeCostsFarLessThanAWaitStep) {
   }
   std::sort(took.begin(), took.end());
   EXPECT_LT(took[kRounds / 2], 50u) << "median in ms";
+}
+
+// The worker connects the session's connection to the router first and then to a front-end, while
+// the game's thread may already upload: until the worker has made a front-end ready, an upload
+// returns -1 at once and sends nothing into the connection.
+TEST_F(UploadTest, TheSessionsConnectionTakesUploadsOnlyOnceTheWorkerMadeItReady) {
+  TestPeer peer;
+  peer.Receive(19).Send(AckReply(kUploadPacket, 1)).Hold();
+  auto* connection = new ServiceConnection();
+  Connect(peer, *connection);
+  ScoreSessionState& session = Session();
+  session.ReplaceFrontEnd(connection);
+  session.gameId = 3;
+  session.SetAccountName("bobby");
+
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(zqGameScoreUpload(77), -1) << "connected, not yet ready";
+  EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2);
+  EXPECT_EQ(Log(), "");
+
+  connection->MarkReadyForRequests();
+  EXPECT_EQ(zqGameScoreUpload(77), 1);
+  ASSERT_TRUE(peer.WaitScriptDone());
+  EXPECT_EQ(peer.Received(), UploadRequest(3, 77, "bobby")) << "only the upload made once ready went out";
+
+  session.ReplaceFrontEnd(nullptr);
+  session.gameId = 0;
+  session.SetAccountName("");
+  EXPECT_EQ(zqGameScoreUpload(77), -1) << "no connection";
 }
