@@ -25,7 +25,10 @@
 // base initialiser, before the subclass exists. The thread remembers the class the object was
 // when it was let go; a StopThread (or Stop) that then finds the object to be of a subclass
 // still stops the thread but returns 0 and writes a debugger line, so a test of the subclass
-// that checks Stop() == 1 fails. Pass the gate on and Stop returns 1.
+// that checks Stop() == 1 fails. Pass the gate on and Stop returns 1. Only that first step down
+// from KThreadImpl is checked: a class derived from such a subclass takes the gate and passes it
+// on in the same way, and forgetting it there goes unnoticed (the thread runs as soon as the
+// subclass in between is built, before the class derived from it is).
 //
 // Virtual operations in slot order: destructor, Run, OnBeforeEnter, OnBeforeExit.
 #pragma once
