@@ -268,7 +268,9 @@ TEST_F(InlineCompletionTest, AHandlerThatClosesOrFreesTheSocketMidRowEndsTheRow)
     EXPECT_EQ(10, session_.delivered - before);
     EXPECT_EQ(9, reads);
     EXPECT_EQ(free_it ? 0 : 1, refused);
-    if (free_it) EXPECT_EQ(nullptr, owned);
+    if (free_it) {
+      EXPECT_EQ(nullptr, owned);
+    }
   }
 }
 
