@@ -6,9 +6,9 @@
 #   - the ceiling: 16-byte round trips for 3 s on 1, 100 and 1,000 connections of
 #     echo_ceiling.exe (the echo benchmark's hand-written server, two threads), and in brackets
 #     under login p99 the time until every connection had connected and made its first round trip;
-#   - each service given (default: select=<build>/bin/score_service_select.exe, the program the
-#     service replaced, while the tree has it, and service=<build>/bin/score_service.exe), each
-#     started afresh (a new database in a folder of its own) for
+#   - each service given (default: service=<build>/bin/score_service.exe; docs/load-test.md says
+#     how to set the select() program it replaced beside it), each started afresh (a new database
+#     in a folder of its own) for
 #     1, 100 and 1,000 players: every player registers (not measured), then all at once ask the
 #     router, log in and upload, one upload in flight each (10,000 uploads for one player, 100
 #     each for 100 players, 50 each for 1,000); at 1,000 players also the service's resident
@@ -22,13 +22,7 @@ if [ "${LOAD_BENCH_INSIDE:-}" != 1 ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target score_service echo_ceiling score_load_native >/dev/null
-  if [ $# -eq 0 ]; then
-    # The select() program that the service replaced, while the tree still has it.
-    if cmake --build "$build" --target score_service_select >/dev/null 2>&1; then
-      set -- "select=$build/bin/score_service_select.exe"
-    fi
-    set -- "$@" "service=$build/bin/score_service.exe"
-  fi
+  [ $# -gt 0 ] || set -- "service=$build/bin/score_service.exe"
   LOAD_BENCH_INSIDE=1 BUILD_DIR=$build exec "$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" \
     "$build/wineprefix" "$0" "$@"
 fi
