@@ -59,6 +59,10 @@ write_session_reg() {
   # to the CJK font that is installed, so the layout does not depend on what else is.
   printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
   printf '"MS Shell Dlg"="WenQuanYi Micro Hei"\r\n"SimSun"="WenQuanYi Micro Hei"\r\n\r\n'
+  # A program that crashes would start Wine's debugger, which waits for a user: the test would
+  # hang until its time-out. With no debugger named, the crash ends the program at once.
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n'
+  printf '"Debugger"=""\r\n"Auto"="1"\r\n\r\n'
   if [ -n "$marlett" ]; then
     printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\r\n'
     printf '"Marlett (TrueType)"="%s"\r\n\r\n' "$(reg_text "$(win_path "$marlett")")"
