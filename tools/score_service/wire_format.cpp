@@ -43,6 +43,7 @@ uint32_t ReadU32(const std::string& bytes, size_t offset) {
 std::string RouterReply(const std::vector<FrontEndAddress>& frontEnds, uint32_t routerValue) {
   size_t count = frontEnds.size() > 255 ? 255 : frontEnds.size();
   std::string body(1, static_cast<char>(count));
+  body.reserve(1 + count * kEntrySize + 4);
   for (size_t i = 0; i < count; ++i) {
     body += Field(frontEnds[i].host, kHostField);
     body += static_cast<char>(frontEnds[i].port & 0xFF);

@@ -32,15 +32,28 @@ apt_private="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/so
 # shellcheck disable=SC2086
 apt-get $apt_private update -q >"$work/update.log" 2>&1 || { cat "$work/update.log" >&2; exit 1; }
 cd "$work/get"
-# shellcheck disable=SC2086
-if ! apt-get $apt_private source -q "sqlite3=$version" >"$work/source.log" 2>&1; then
-  cat "$work/source.log" >&2
-  # The archive keeps only its current revision: after a security update, pin the new one.
-  echo "fetch-sqlite: sqlite3 $version is not in the archive; available:" >&2
+fetch() {
   # shellcheck disable=SC2086
-  apt-cache $apt_private showsrc sqlite3 2>/dev/null | sed -n 's/^Version: /  /p' >&2
-  echo "set version= in $0 to one of them" >&2
-  exit 1
+  apt-get $apt_private source -q "sqlite3=$1" >"$work/source.log" 2>&1
+}
+if ! fetch "$version"; then
+  # The archive keeps only its current revision. After a security update the pinned one is gone:
+  # the archive's revision of the same upstream release (the same SQLite with Debian's newer
+  # fixes) is taken, and said; another upstream release is refused.
+  # shellcheck disable=SC2086
+  available=$(apt-cache $apt_private showsrc sqlite3 2>/dev/null | sed -n 's/^Version: //p')
+  upstream=${version%%-*}
+  revision=$(printf '%s\n' "$available" | grep "^$upstream-" | sort -V | tail -n 1)
+  if [ -n "$revision" ] && fetch "$revision"; then
+    echo "fetch-sqlite: sqlite3 $version has left the archive; took the archive's revision $revision of SQLite $upstream (pin it with version= in $0)" >&2
+    version=$revision
+  else
+    cat "$work/source.log" >&2
+    echo "fetch-sqlite: sqlite3 $version is not in the archive; available:" >&2
+    printf '  %s\n' $available >&2
+    echo "set version= in $0 to one of them" >&2
+    exit 1
+  fi
 fi
 
 # The amalgamation is generated from the source tree (tclsh runs its scripts).
