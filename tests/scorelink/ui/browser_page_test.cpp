@@ -276,6 +276,14 @@ TEST_F(BrowserPageTest, AClickCountsForTheNearestIdAndOnlyTheShownPanelIsRead) {
     p.Type(L"RegName", L"player");
     page.Click(L"ButtonReg");
     EXPECT_EQ(p.boxes.TakeWarning(), L"密码不能为空，请重新输入！");
+
+    // The registration panel's reset empties its own fields and stays on that panel.
+    p.Type(L"RegPwd", L"secret");
+    p.ShowPanel(L"ButtonReset");
+    EXPECT_EQ(page.Value(L"RegName"), L"");
+    EXPECT_EQ(page.Value(L"RegPwd"), L"");
+    p.Type(L"RegName", L"player");
+    EXPECT_FALSE(p.boxes.WarningShown());
     EXPECT_FALSE(Signalled(kLoginEvent) || Signalled(kRegisterEvent));
     p.Close();
   });
