@@ -1,4 +1,5 @@
 // echo_bench [milliseconds per measurement, default 1000] [server threads, default 2]
+//            [connections] [message bytes] [server column]   (one cell or server only; 0 or "all" for every one)
 // echo_bench memory [connections, default 1000]
 // Echo round trips per second of completion-port servers in one process, driven by the same
 // load client: wirekit's layer (accepting into new objects, with and without inline
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
   }
   const unsigned milliseconds = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 1000;
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2;
+  const unsigned only_connections = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
+  const unsigned only_size = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 0;
+  const char* const only_server = argc > 5 && std::strcmp(argv[5], "all") != 0 ? argv[5] : nullptr;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
 
@@ -167,13 +171,16 @@ int main(int argc, char** argv) {
   }
   std::vector<Cell> cells;
   for (unsigned connections : kConnections)
-    for (unsigned size : kSizes) cells.push_back({connections, size, {}});
+    for (unsigned size : kSizes)
+      if ((only_connections == 0 || connections == only_connections) && (only_size == 0 || size == only_size))
+        cells.push_back({connections, size, {}});
 
   int failures = 0;
   for (int turn = 0; turn < kTurns; ++turn) {
     for (Cell& cell : cells) {
       for (int k = 0; k < kServers; ++k) {
         const int s = (k + turn) % kServers;
+        if (only_server != nullptr && std::strcmp(kColumns[s], only_server) != 0) continue;
         const double rate = MeasureRoundTrips(servers[s]->Port(), cell.connections, cell.size, milliseconds);
         if (rate < 0 || !Settle(*servers[s])) {
           std::fprintf(stderr, "echo_bench: %s failed at %u x %s\n", servers[s]->Name(), cell.connections,
