@@ -19,7 +19,8 @@ CompletionHost::CompletionHost(Deliver deliver)
     : port_(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0)),
       delivered_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       deliver_(deliver),
-      outstanding_(0) {}
+      outstanding_(0),
+      draining_(0) {}
 
 CompletionHost::~CompletionHost() {
   if (!Stop()) EndWorkers(kStopWaitMs);
@@ -51,13 +52,21 @@ int CompletionHost::Issued(int result) {
 void CompletionHost::Expect(unsigned packets) { InterlockedExchangeAdd(&outstanding_, static_cast<long>(packets)); }
 
 bool CompletionHost::Drain(DWORD milliseconds) {
+  // Both sides step with interlocked operations (full barriers): either the worker that
+  // delivers sees this drain and sets the event, or the drain sees the count that worker left.
+  InterlockedIncrement(&draining_);
   const DWORD started = GetTickCount();
-  while (outstanding_ > 0) {
+  bool drained = true;
+  while (InterlockedCompareExchange(&outstanding_, 0, 0) > 0) {
     const DWORD passed = GetTickCount() - started;
-    if (passed >= milliseconds) return false;
+    if (passed >= milliseconds) {
+      drained = false;
+      break;
+    }
     WaitForSingleObject(delivered_, milliseconds - passed);
   }
-  return true;
+  InterlockedDecrement(&draining_);
+  return drained;
 }
 
 bool CompletionHost::Stop(DWORD milliseconds) {
@@ -100,8 +109,8 @@ void CompletionHost::Work() {
 }
 
 void CompletionHost::Delivered() {
-  InterlockedDecrement(&outstanding_);
-  SetEvent(delivered_);
+  if (InterlockedDecrement(&outstanding_) <= 0 && InterlockedCompareExchange(&draining_, 0, 0) > 0)
+    SetEvent(delivered_);
 }
 
 }  // namespace wirekit_host

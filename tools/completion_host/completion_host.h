@@ -66,10 +66,13 @@ class CompletionHost {
   bool EndWorkers(DWORD milliseconds);
 
   HANDLE port_;
-  HANDLE delivered_;  // auto-reset, set after every delivery
+  // Auto-reset, set after a delivery only while a Drain waits: under Wine every SetEvent is a
+  // request to the server, two per echo round trip if it were set after each delivery.
+  HANDLE delivered_;
   Deliver deliver_;
   std::vector<HANDLE> workers_;
   volatile long outstanding_;
+  volatile long draining_;  // Drain calls under way
 };
 
 }  // namespace wirekit_host
