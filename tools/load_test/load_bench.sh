@@ -104,14 +104,14 @@ measure_service() {
 
 for turn in $(seq "$turns"); do
   measure_echo
-  for spec in "$@"; do
-    for n in 1 100 1000; do measure_service "${spec%%=*}" "${spec#*=}" $n; done
+  for server in "$@"; do
+    for n in 1 100 1000; do measure_service "${server%%=*}" "${server#*=}" $n; done
   done
   echo "load_bench: turn $turn of $turns done" >&2
 done
 
 # Medians per server and size, in the order the servers were given, the ceiling last.
-awk -v order="$(for spec in "$@"; do printf '%s ' "${spec%%=*}"; done)echo" -v turns="$turns" '
+awk -v order="$(for server in "$@"; do printf '%s ' "${server%%=*}"; done)echo" -v turns="$turns" '
   function median(key,   n, i, j, t, v) {
     n = split(values[key], v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
