@@ -12,6 +12,12 @@
 
 namespace wirekit_host {
 
+// For a session that owns its host: as a base listed before HostSession, the host is made before
+// the session that is handed it and ends after it.
+struct OwnedHost {
+  CompletionHost owned_host_;
+};
+
 class HostSession : public KAsyncSessionBase {
  public:
   HostSession(CompletionHost& host, KApplicationBase* application) : host_(host), application_(application) {}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "completion_host.h"
+#include "host_session.h"
 #include "echo_server.h"
 
 namespace echo_bench {
@@ -49,9 +50,12 @@ class Connection : public Socket {
 // The session of both servers: handles made overlapped and associated with the host's port, the
 // echo of every read, and End for a connection whose peer is gone.
 template <typename Socket>
-class EchoSession : public KAsyncSessionBase, public EchoServer {
+class EchoSession : private wirekit_host::OwnedHost, public wirekit_host::HostSession, public EchoServer {
  public:
   using Conn = Connection<Socket>;
+
+  EchoSession() : HostSession(owned_host_, nullptr) {}
+  using HostSession::HandleWrite;
 
   unsigned short Port() const override { return port_; }
   long Open() const override { return open_; }
@@ -70,16 +74,6 @@ class EchoSession : public KAsyncSessionBase, public EchoServer {
     const int issued = connection->sent_ < connection->received_ ? connection->SendRest() : connection->Read();
     return issued == 1 ? 0 : End(connection);
   }
-  int HandleWrite(KAsyncWriteResultImplEx&) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImplEx&) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImpl&) override { return 0; }
-  int HandleAutoPush(KAutoPushResultImpl&) override { return 0; }
-  int AssociateSocket(SOCKET s, const void* key) override { return host_.Associate(s, key); }
-  SOCKET CreateSocket(int family, int type) override {
-    return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
-  }
-  int OnAcceptorCreated(KAsyncAcceptSocketBase*, DWORD) override { return 0; }
-  KApplicationBase* GetApplication() override { return nullptr; }
 
  protected:
   // Only one request of a connection is outstanding at a time, so none is left when it ends.
@@ -95,10 +89,9 @@ class EchoSession : public KAsyncSessionBase, public EchoServer {
     int length = sizeof(address);
     getsockname(acceptor.GetSocket(), reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    return host_.Start(threads);
+    return this->Host().Start(threads);
   }
 
-  wirekit_host::CompletionHost host_;
   unsigned short port_ = 0;
   std::atomic<long> open_{0};
   std::atomic<bool> stopping_{false};
@@ -117,7 +110,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
   void Stop() override {
     stopping_ = true;
     KnockUntilAcceptEnded(port_, accept_ended_);
-    host_.Stop();
+    this->Host().Stop();
     acceptor_.Close();
   }
 
@@ -144,7 +137,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
                           (inlined_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionInlineCompletions) : 0u) |
                           (lean_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionLeanIdle) : 0u);
     Conn* connection = new Conn(this, options);
-    connection->SetCompletionPort(host_.Port());
+    connection->SetCompletionPort(this->Host().Port());
     ++open_;
     if (connection->Create(accepted, this) != 1 || connection->Read() != 1) End(connection);
   }
@@ -189,7 +182,7 @@ class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
     stopping_ = true;
     acceptor_.Close();
     if (posted_count_ > 0) WaitForSingleObject(posted_, 5000);
-    host_.Stop();
+    this->Host().Stop();
     pool_.clear();
   }
 

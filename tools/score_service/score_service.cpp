@@ -6,6 +6,7 @@
 #include "score_service.h"
 
 #include <completion_host.h>
+#include <host_session.h>
 #include <wirekit/accept_results.h>
 #include <wirekit/accept_socket.h>
 #include <wirekit/application_base.h>
@@ -91,13 +92,24 @@ unsigned DefaultThreads() {
   return n < 2 ? 2 : n > 4 ? 4 : n;
 }
 
+// Made before the session base that is handed them, and ended after it: the host's workers stop
+// before the application whose sinks they write to goes.
+struct ServerParts {
+  ServiceApplication service_application_;
+  wirekit_host::CompletionHost owned_host_;
+};
+
 }  // namespace
 
-class ScoreService::Server : public KAsyncSessionBase {
+class ScoreService::Server : private ServerParts, public wirekit_host::HostSession {
  public:
   Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings)
-      : script_(script), journal_(journal), book_(book), settings_(settings) {
-    host_.on_bare_packet = [this](DWORD, ULONG_PTR) { ServeReady(); };
+      : HostSession(owned_host_, &service_application_),
+        script_(script),
+        journal_(journal),
+        book_(book),
+        settings_(settings) {
+    Host().on_bare_packet = [this](DWORD, ULONG_PTR) { ServeReady(); };
     scorePage_.store = book_.Data();
     scorePage_.codec = GbkCodec();
   }
@@ -115,20 +127,11 @@ class ScoreService::Server : public KAsyncSessionBase {
     return n;
   }
 
+  using HostSession::HandleAccept;
+  using HostSession::HandleWrite;
   int HandleAccept(KAsyncAcceptResultImplEx& result) override;
-  int HandleAccept(KAsyncAcceptResultImpl&) override { return 0; }
   int HandleRead(KAsyncReadResultImpl& result) override;
   int HandleWrite(KAsyncWriteResultImpl& result) override;
-  int HandleWrite(KAsyncWriteResultImplEx&) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImplEx&) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImpl&) override { return 0; }
-  int HandleAutoPush(KAutoPushResultImpl&) override { return 0; }
-  int AssociateSocket(SOCKET socket, const void* key) override { return host_.Associate(socket, key); }
-  SOCKET CreateSocket(int family, int type) override {
-    return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
-  }
-  int OnAcceptorCreated(KAsyncAcceptSocketBase*, DWORD) override { return 0; }
-  KApplicationBase* GetApplication() override { return &application_; }
 
  private:
   struct Listener;
@@ -190,8 +193,6 @@ class ScoreService::Server : public KAsyncSessionBase {
   const Journal& journal_;
   ScoreBook& book_;
   TransportSettings settings_;
-  ServiceApplication application_;
-  wirekit_host::CompletionHost host_;
   std::unique_ptr<Listener> listeners_[3];
   std::vector<FrontEndAddress> frontEnds_;
   ScorePageSource scorePage_;
@@ -223,7 +224,7 @@ void ScoreService::Server::Ready(Link* link, DWORD generation) {
 
 // Under readyLock_.
 void ScoreService::Server::PostServeReady() {
-  servePosted_ = host_.Issued(PostQueuedCompletionStatus(host_.Port(), 0, 0, nullptr) ? 1 : 0) == 1;
+  servePosted_ = Host().Issued(PostQueuedCompletionStatus(Host().Port(), 0, 0, nullptr) ? 1 : 0) == 1;
   // Without a packet nothing would reply: this thread does it (the port is gone or full).
   if (!servePosted_) {
     std::vector<std::pair<Link*, DWORD>> all;
@@ -263,7 +264,7 @@ bool ScoreService::Server::Listen(const std::string& address, int wanted, Kind k
 bool ScoreService::Server::Start(const ServicePorts& ports) {
   if (!book_.Opened() || !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
   frontEnds_ = book_.Data()->FrontEnds();
-  if (!host_.Start(settings_.threads != 0 ? settings_.threads : DefaultThreads())) return false;
+  if (!Host().Start(settings_.threads != 0 ? settings_.threads : DefaultThreads())) return false;
   if (!Listen(ports.address, ports.router, kRouter) || !Listen(ports.address, ports.frontEnd, kFrontEnd) ||
       !Listen(ports.address, ports.http, kHttp))
     return false;
@@ -284,7 +285,7 @@ ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
   }
   links_.emplace_back(new Link(this, &listener));
   // Reads and writes that finish at once skip the port: one call less to Wine's server each.
-  links_.back()->SetCompletionPort(host_.Port());
+  links_.back()->SetCompletionPort(Host().Port());
   return links_.back().get();
 }
 
@@ -292,7 +293,7 @@ ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
 void ScoreService::Server::PostAccept(Listener& listener, Link* link) {
   if (!stopping_) {
     link->SetSocket(static_cast<unsigned>(CreateSocket(AF_INET, SOCK_STREAM)));
-    if (link->GetSocket() != INVALID_SOCKET && host_.Issued(listener.acceptor.Accept(link)) == 1) {
+    if (link->GetSocket() != INVALID_SOCKET && Host().Issued(listener.acceptor.Accept(link)) == 1) {
       ++listener.posted;
       return;
     }
@@ -534,8 +535,8 @@ void ScoreService::Server::Stop() {
   // port): their handles are closed, and each connection says when its last one came back.
   const DWORD closing = GetTickCount();
   while (!Quiet(all) && GetTickCount() - closing < wirekit_host::CompletionHost::kStopWaitMs) Sleep(5);
-  if (!host_.Stop())
-    std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", host_.Outstanding());
+  if (!Host().Stop())
+    std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", Host().Outstanding());
 }
 
 ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store,

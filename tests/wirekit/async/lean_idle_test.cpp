@@ -74,7 +74,9 @@ TEST_F(LeanIdleTest, AConnectionThatEndsWhileTheWaitIsPostedEndsTheRead) {
     const Delivery got = session_.Deliveries().back();
     EXPECT_EQ(Handler::Read, got.handler);
     EXPECT_EQ(0u, got.bytes);
-    if (!c.peer_closes) EXPECT_EQ(0, got.ok);
+    if (!c.peer_closes) {
+      EXPECT_EQ(0, got.ok);
+    }
   }
   EXPECT_FALSE(session_.WaitFor(expected + 1, 200)) << "one completion per Read";
 }
