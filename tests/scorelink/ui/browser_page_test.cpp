@@ -184,23 +184,10 @@ TEST_F(BrowserPageTest, LoginReadsTheFormByNameChecksAndHandsItToTheWorker) {
   INT_PTR result = Run(page, window_, {kWaitForRelease}, [&](Player& p) {
     ASSERT_TRUE(p.WaitDocument());
     p.ShowPanel(L"Image1");
-    for (const LoginCase& c : LoginCases()) {
-      SCOPED_TRACE(ToGbk(c.name) + " / " + std::to_string(c.password.size()));
-      p.Type(L"UserName", c.name);
-      p.Type(L"UserPwd", c.password);
-      page.Click(L"ButtonLogin");
-      if (c.warning) {
-        EXPECT_EQ(p.boxes.TakeWarning(), c.warning);
-        EXPECT_FALSE(Signalled(kLoginEvent)) << "nothing is signalled after a failed check";
-        continue;
-      }
-      ASSERT_TRUE(Signalled(kLoginEvent, 3000));
-      EXPECT_EQ(Session().loginName, ToGbk(c.name));
-      EXPECT_EQ(Session().loginPassword, ToGbk(c.password));
-      EXPECT_FALSE(p.boxes.WarningShown());
-      ResetEvent(Session().requestEvents[kLoginEvent]);
-    }
-    EXPECT_FALSE(Signalled(kRegisterEvent));
+    const wchar_t* fields[] = {L"UserName", L"UserPwd"};
+    CheckLoginForm(
+        {[&](int f, const std::wstring& text) { p.Type(fields[f], text); }, [&] { page.Click(L"ButtonLogin"); }},
+        p.boxes);
     p.Close();
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -212,25 +199,10 @@ TEST_F(BrowserPageTest, RegistrationReadsTheFormByNameChecksAndHandsItToTheWorke
   INT_PTR result = Run(page, window_, {kWaitForRelease}, [&](Player& p) {
     ASSERT_TRUE(p.WaitDocument());
     p.ShowPanel(L"Image2");
-    for (const RegistrationCase& c : RegistrationCases()) {
-      SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " + ToGbk(c.email));
-      p.Type(L"RegName", c.name);
-      p.Type(L"RegPwd", c.password);
-      p.Type(L"CRegPwd", c.confirmation);
-      p.Type(L"RegEmail", c.email);
-      page.Click(L"ButtonReg");
-      if (c.warning) {
-        EXPECT_EQ(p.boxes.TakeWarning(), c.warning);
-        EXPECT_FALSE(Signalled(kRegisterEvent));
-        continue;
-      }
-      ASSERT_TRUE(Signalled(kRegisterEvent, 3000));
-      EXPECT_EQ(Session().regName, ToGbk(c.name));
-      EXPECT_EQ(Session().regPassword, ToGbk(c.password));
-      EXPECT_EQ(Session().regEmail, ToGbk(c.email));
-      ResetEvent(Session().requestEvents[kRegisterEvent]);
-    }
-    EXPECT_FALSE(Signalled(kLoginEvent));
+    const wchar_t* fields[] = {L"RegName", L"RegPwd", L"CRegPwd", L"RegEmail"};
+    CheckRegistrationForm(
+        {[&](int f, const std::wstring& text) { p.Type(fields[f], text); }, [&] { page.Click(L"ButtonReg"); }},
+        p.boxes);
     p.Close();
   });
   EXPECT_EQ(result, IDCANCEL);

@@ -3,10 +3,13 @@
 // typed texts to the same checks.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+class LoginPlayer;
 
 struct LoginCase {
   std::wstring name, password;
@@ -53,5 +56,18 @@ inline const std::vector<RegistrationCase>& RegistrationCases() {
   };
   return cases;
 }
+
+// A form of whichever page shows it: typing into its fields (numbered in the order of the table's
+// texts) and submitting it.
+struct Form {
+  std::function<void(int field, const std::wstring& text)> type;
+  std::function<void()> submit;
+};
+
+// Runs a table through a form as a player would: each case typed and submitted, then either its
+// warning box (and no request signalled) or the typed texts in the record with the form's request
+// signalled; `boxes` reads the message boxes from the screen.
+void CheckLoginForm(const Form& form, LoginPlayer& boxes);
+void CheckRegistrationForm(const Form& form, LoginPlayer& boxes);
 
 }  // namespace testing_support

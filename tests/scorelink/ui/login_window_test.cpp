@@ -133,23 +133,9 @@ struct CaptionFont {
 TEST_F(LoginWindowTest, LoginChecksInOrderThenHandsTheFieldsToTheWorker) {
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     p.ShowLoginPanel();
-    for (const LoginCase& c : LoginCases()) {
-      SCOPED_TRACE(ToGbk(c.name) + " / " + std::to_string(c.password.size()));
-      p.Type(kElementUserName, c.name);
-      p.Type(kElementUserPwd, c.password);
-      p.Click(kElementButtonLogin);
-      if (c.warning) {
-        EXPECT_EQ(p.TakeWarning(), c.warning);
-        EXPECT_FALSE(Signalled(kLoginEvent)) << "nothing is signalled after a failed check";
-        continue;
-      }
-      ASSERT_TRUE(Signalled(kLoginEvent, 3000));
-      EXPECT_EQ(Session().loginName, ToGbk(c.name));
-      EXPECT_EQ(Session().loginPassword, ToGbk(c.password));
-      EXPECT_FALSE(p.WarningShown());
-      ResetEvent(Session().requestEvents[kLoginEvent]);
-    }
-    EXPECT_FALSE(Signalled(kRegisterEvent));
+    const int fields[] = {kElementUserName, kElementUserPwd};
+    CheckLoginForm(
+        {[&](int f, const std::wstring& text) { p.Type(fields[f], text); }, [&] { p.Click(kElementButtonLogin); }}, p);
     p.Close();
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -158,25 +144,9 @@ TEST_F(LoginWindowTest, LoginChecksInOrderThenHandsTheFieldsToTheWorker) {
 TEST_F(LoginWindowTest, RegistrationChecksInOrderThenHandsTheFieldsToTheWorker) {
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     p.ShowRegistrationPanel();
-    for (const RegistrationCase& c : RegistrationCases()) {
-      SCOPED_TRACE(ToGbk(c.name) + " / " + ToGbk(c.password) + " / " + ToGbk(c.confirmation) + " / " + ToGbk(c.email));
-      p.Type(kElementRegName, c.name);
-      p.Type(kElementRegPwd, c.password);
-      p.Type(kElementCRegPwd, c.confirmation);
-      p.Type(kElementRegEmail, c.email);
-      p.Click(kElementButtonReg);
-      if (c.warning) {
-        EXPECT_EQ(p.TakeWarning(), c.warning);
-        EXPECT_FALSE(Signalled(kRegisterEvent));
-        continue;
-      }
-      ASSERT_TRUE(Signalled(kRegisterEvent, 3000));
-      EXPECT_EQ(Session().regName, ToGbk(c.name));
-      EXPECT_EQ(Session().regPassword, ToGbk(c.password));
-      EXPECT_EQ(Session().regEmail, ToGbk(c.email));
-      ResetEvent(Session().requestEvents[kRegisterEvent]);
-    }
-    EXPECT_FALSE(Signalled(kLoginEvent));
+    const int fields[] = {kElementRegName, kElementRegPwd, kElementCRegPwd, kElementRegEmail};
+    CheckRegistrationForm(
+        {[&](int f, const std::wstring& text) { p.Type(fields[f], text); }, [&] { p.Click(kElementButtonReg); }}, p);
     p.Close();
   });
   EXPECT_EQ(result, IDCANCEL);
