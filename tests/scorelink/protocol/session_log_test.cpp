@@ -40,12 +40,7 @@ class SessionLogTest : public ProtocolTest {
  protected:
   void SetUp() override {
     ProtocolTest::SetUp();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = PlayerWindow;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    window_ = MakeStatusWindow(PlayerWindow, kWindowClass);
     ASSERT_NE(window_, nullptr);
   }
   void TearDown() override {

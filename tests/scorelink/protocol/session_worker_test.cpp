@@ -63,12 +63,7 @@ class SessionWorkerTest : public ProtocolTest {
  protected:
   void SetUp() override {
     ProtocolTest::SetUp();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = StatusWindow;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    window_ = MakeStatusWindow(StatusWindow, kWindowClass);
     ASSERT_NE(window_, nullptr);
     ScoreSessionState& s = Session();
     for (HANDLE event : s.requestEvents) ResetEvent(event);

@@ -73,6 +73,16 @@ class ProtocolTest : public ::testing::Test {
   ScopedSetting<unsigned> replyStep_{&scorelink::Settings::replyStepMs, 20u};
   ScopedSetting<scorelink::NoticeBoxFn> noticeBox_{&scorelink::Settings::noticeBox, RecordNotice};
 
+  // A hidden window of its own class that receives the worker's status messages.
+  static HWND MakeStatusWindow(WNDPROC procedure, const char* className) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+
   // Starts the peer's script and connects `connection` to it.
   void Connect(TestPeer& peer, scorelink::ServiceConnection& connection) {
     peer.Start();
