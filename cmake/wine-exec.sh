@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs one Windows executable under Wine with the project's test environment.
-# tools/wine-session.sh normally sets everything up (display, prefix, server);
+# scripts/wine-session.sh normally sets everything up (display, prefix, server);
 # the defaults below let a single test be started by hand as well.
 here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:=$here/../build/wineprefix}"

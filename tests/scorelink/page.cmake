@@ -23,7 +23,7 @@ if(PAGE_TEST_NODE AND PAGE_TEST_NPM AND PAGE_TEST_CHROMIUM AND PAGE_TEST_ICONV)
     "NODE_PATH=${page_modules_dir}/node_modules;CHROMIUM=${PAGE_TEST_CHROMIUM};CMAKE_COMMAND=${CMAKE_COMMAND};ICONV=${PAGE_TEST_ICONV};PAGE_SOURCE=${page_source_dir}/login_page.htm;MAKE_PAGE=${page_source_dir}/make_page.cmake;PICTURE_FOLDER=${page_source_dir}")
 else()
   add_test(NAME LoginPageInChromium COMMAND sh -c
-    "echo 'node, npm, chromium or iconv is missing: run tools/install-deps.sh'; exit 1")
+    "echo 'node, npm, chromium or iconv is missing: run scripts/install-deps.sh'; exit 1")
 endif()
 
 # The window's template, the page and its pictures read back out of the built DLL; the native page

@@ -14,5 +14,5 @@ if(TARGET login_page_browser_modules)
     "NODE_PATH=${page_modules_dir}/node_modules;CHROMIUM=${PAGE_TEST_CHROMIUM};ICONV=${PAGE_TEST_ICONV};SERVICE=$<TARGET_FILE:score_service>;WINE_EXEC=${PROJECT_SOURCE_DIR}/cmake/wine-exec.sh;SCREENSHOT=${CMAKE_BINARY_DIR}/score-page-test.png")
 else()
   add_test(NAME ScorePageInChromium COMMAND sh -c
-    "echo 'node, npm, chromium or iconv is missing: run tools/install-deps.sh'; exit 1")
+    "echo 'node, npm, chromium or iconv is missing: run scripts/install-deps.sh'; exit 1")
 endif()

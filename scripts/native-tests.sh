@@ -23,7 +23,7 @@ targets=$(ls "$root/tests/native/corpus" | wc -l)
 parallel=$((jobs > targets ? jobs : targets))
 status=0
 # shellcheck disable=SC2086
-"$root/tools/loopback-only.sh" ctest --test-dir "$build" --output-on-failure -j "$parallel" \
+"$root/scripts/loopback-only.sh" ctest --test-dir "$build" --output-on-failure -j "$parallel" \
   --timeout $((FUZZ_SECONDS + 120)) $select || status=$?
 for log in "$build"/fuzz-work/*/fuzz.log; do
   [ -f "$log" ] || continue

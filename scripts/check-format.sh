@@ -16,6 +16,6 @@ for f in $files; do
   "$format" "$f" | cmp -s "$f" - || bad="$bad $f"
 done
 [ -z "$bad" ] && exit 0
-echo "check-format: not formatted (run tools/check-format.sh --fix):" >&2
+echo "check-format: not formatted (run scripts/check-format.sh --fix):" >&2
 for f in $bad; do echo "  $f" >&2; done
 exit 1

@@ -6,8 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 jobs=${JOBS:-$(nproc)}
 
-"$root/tools/install-deps.sh"
-"$root/tools/check-format.sh"
+"$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j "$jobs"
@@ -15,8 +15,8 @@ cmake --build "$build" -j "$jobs"
 # The portable code built natively under the sanitizers, and a short run of each fuzz target
 # (NATIVE=0 skips them).
 native=0
-[ "${NATIVE:-1}" = 0 ] || BUILD_DIR="$build" "$root/tools/native-tests.sh" || native=$?
+[ "${NATIVE:-1}" = 0 ] || BUILD_DIR="$build" "$root/scripts/native-tests.sh" || native=$?
 
-"$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" \
+"$root/scripts/loopback-only.sh" "$root/scripts/wine-session.sh" "$build/wineprefix" \
   ctest --test-dir "$build" --output-on-failure -j "${TEST_JOBS:-$jobs}" --timeout 120 "$@"
 exit "$native"

@@ -23,7 +23,7 @@ if [ "${LOAD_BENCH_INSIDE:-}" != 1 ]; then
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target score_service echo_ceiling score_load_native >/dev/null
   [ $# -gt 0 ] || set -- "service=$build/bin/score_service.exe"
-  LOAD_BENCH_INSIDE=1 BUILD_DIR=$build exec "$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" \
+  LOAD_BENCH_INSIDE=1 BUILD_DIR=$build exec "$root/scripts/loopback-only.sh" "$root/scripts/wine-session.sh" \
     "$build/wineprefix" "$0" "$@"
 fi
 

@@ -15,7 +15,7 @@ build=${BUILD_DIR:-$root/build}
 account=player01
 password=secret01
 
-"$root/tools/install-deps.sh" imagemagick
+"$root/scripts/install-deps.sh" imagemagick
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target sample_game scorelink skin_standin score_service demo_player
@@ -38,7 +38,7 @@ export WIRE_OWN_DISPLAY
 
 cd "$game"
 set +e
-"$root/tools/loopback-only.sh" "$root/tools/wine-session.sh" "$build/wineprefix" sh -c '
+"$root/scripts/loopback-only.sh" "$root/scripts/wine-session.sh" "$build/wineprefix" sh -c '
   account=$1; password=$2
   wine ../score_service.exe --router-port 7000 --frontend-port 7001 --http-port 7080 \
     --account "$account:$password" --page 31=../score_31.html --ready-file ../service.ready \
