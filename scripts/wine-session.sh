@@ -78,7 +78,10 @@ trap cleanup EXIT INT TERM
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-session: initialising prefix $WINEPREFIX" >&2
-  wineboot --init >/dev/null 2>&1
+  # With wine64 installed a new prefix is 64-bit by default, and a 32-bit program in it runs under
+  # WoW64 (its Program Files is "Program Files (x86)"). The tree is 32-bit: its prefix is too,
+  # unless WINEARCH names another. Only a new prefix takes it; Wine refuses it for an existing one.
+  WINEARCH=${WINEARCH:-win32} wineboot --init >/dev/null 2>&1
   wineserver -w
 fi
 wineserver -p
