@@ -9,6 +9,7 @@
 #include "async/winsock_steps.h"
 #include "wirekit/read_write_socket.h"
 
+using wirekit::detail::ClearRequest;
 using wirekit::detail::LoadExtensionFunction;
 using wirekit::detail::Refuse;
 
@@ -54,14 +55,15 @@ int KAsyncAcceptSocketBase::SetListenAddress(const char* address) {
 // out of that order, the operation still waits until the system has finished with its result.
 KAsyncAcceptSocketBase::~KAsyncAcceptSocketBase() {
   KAsyncAcceptSocketBase::Close();
-  delete accept_;
-  accept_ = nullptr;
+  accept_.reset();
   buffer_.Free();
 }
 
+// The session's steps are the host's code: whatever they throw ends here as a failed Create.
 int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
   try {
-    wirekit::detail::TraceLine(session_, 8, "%s, ( Port: %d ) ...", "KAsyncAcceptSocketBase::Create", port);
+    if (!wirekit::detail::TraceLine(session_, 8, "%s, ( Port: %d ) ...", "KAsyncAcceptSocketBase::Create", port))
+      return 0;
     if (session == nullptr) return 0;
     socket_ = session->CreateSocket(AF_INET, SOCK_STREAM);
     if (socket_ == INVALID_SOCKET) return 0;
@@ -79,10 +81,7 @@ int KAsyncAcceptSocketBase::Create(UINT port, KAsyncSessionBase* session) {
 
 int KAsyncAcceptSocketBase::Close() {
   if (socket_ == INVALID_SOCKET) return 1;
-  try {
-    wirekit::detail::TraceLine(session_, 1, "KAsyncAcceptSocketBase::Close ...");
-  } catch (...) {
-  }
+  wirekit::detail::TraceLine(session_, 1, "KAsyncAcceptSocketBase::Close ...");
   accept_ex_ = nullptr;
   get_accept_ex_sockaddrs_ = nullptr;
   // Closing the listening handle ends every accept pending on it. Their completions still come
@@ -106,7 +105,8 @@ int KAsyncAcceptSocketBaseEx::Close() { return KAsyncAcceptSocketBase::Close(); 
 
 int KAsyncAcceptSocketBase::Accept(SOCKET client, KAsyncSessionBase*) {
   if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
-  return accept_->AcceptImpl(client, this);
+  accept_->Result()->error = 0;
+  return AcceptWith(client, accept_->Result());
 }
 
 int KAsyncAcceptSocketBase::Accept(KAsyncSessionBase* session) {
@@ -125,7 +125,26 @@ int KAsyncAcceptSocketBase::AcceptEx(KAsyncSessionBase* session) {
   if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
   const SOCKET client = session->CreateSocket(AF_INET, SOCK_STREAM);
   if (client == INVALID_SOCKET) return 0;
-  return accept_->AcceptImpl(client, this);
+  accept_->Result()->error = 0;
+  return AcceptWith(client, accept_->Result());
+}
+
+// A closed acceptor refuses before the result is touched: the completion of the accept that
+// Close ended may still be on its way to the handler with that result.
+int KAsyncAcceptSocketBase::AcceptWith(SOCKET client, KAsyncAcceptResultImpl* result) {
+  if (result == nullptr) return Refuse();
+  if (socket_ == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
+  ClearRequest(*result);
+  result->client_socket = client;
+  result->listen_socket = socket_;
+  return Accept(client, static_cast<OVERLAPPED*>(result));
+}
+
+int KAsyncAcceptSocketBase::AcceptWith(KAsyncAcceptResultImplEx* result) {
+  if (result == nullptr || result->client == nullptr) return Refuse();
+  if (socket_ == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
+  ClearRequest(*result);
+  return Accept(result->client->GetSocket(), static_cast<OVERLAPPED*>(result));
 }
 
 int KAsyncAcceptSocketBase::Accept(SOCKET client, OVERLAPPED* request) {
@@ -161,5 +180,5 @@ int KAsyncAcceptSocketBaseEx::Accept(KAsyncReadWriteSocketBaseEx* client) {
   // Closed: the client's result may still carry the completion of the accept that Close ended.
   if (accept_ == nullptr || socket_ == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
   client->GetAcceptResult()->acceptor = this;
-  return accept_->AcceptImpl(this, client->GetAcceptResult());
+  return AcceptWith(client->GetAcceptResult());
 }

@@ -1,5 +1,5 @@
-// The operation objects: each holds one result and hands it, prepared, to the socket call that
-// issues the request.
+// The operation objects: each holds one result. Their entry points forward to the socket's own
+// request step with that result; the sockets issue their requests without them.
 #include "wirekit/async_operations.h"
 
 #include "async/winsock_steps.h"
@@ -7,22 +7,7 @@
 #include "wirekit/accept_socket.h"
 #include "wirekit/read_write_socket.h"
 
-using wirekit::detail::ClearRequest;
 using wirekit::detail::Refuse;
-
-namespace {
-
-// TransmitFile reads a length of 0 as "the rest of the file". The request carries that rest as
-// a count instead, so that a cut-short completion can tell file bytes from tail bytes and a
-// follow-up whose length reached 0 sends no file at all. File positions are 32-bit here.
-DWORD FilePartLength(HANDLE file, DWORD length, DWORD offset) {
-  if (length != 0 || file == nullptr || file == INVALID_HANDLE_VALUE) return length;
-  const DWORD size = GetFileSize(file, nullptr);
-  if (size == INVALID_FILE_SIZE || size <= offset) return 0;
-  return size - offset;
-}
-
-}  // namespace
 
 KAsyncImplBase::KAsyncImplBase() {}
 
@@ -50,9 +35,7 @@ int KAsyncWriteImpl::WriteImpl(WSABUF* buffers, DWORD count, KAsyncReadWriteSock
 int KAsyncWriteImpl::WriteImpl(WSABUF* buffers, DWORD count, KAsyncReadWriteSocketBase* socket,
                                KAsyncWriteResultImplEx* result) {
   if (socket == nullptr) return 0;
-  KAsyncWriteResultImpl* request = result != nullptr ? result : &result_;
-  request->poly_packets = count > 1 ? 1 : 0;
-  return socket->WriteImpl(buffers, count, request);
+  return socket->WriteWith(buffers, count, result != nullptr ? result : &result_);
 }
 
 // ---- File transmissions -----------------------------------------------------------------------
@@ -63,16 +46,8 @@ KAsyncTransmitFileImpl::~KAsyncTransmitFileImpl() {}
 
 int KAsyncTransmitFileImpl::TransmitFileImpl(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset,
                                              KAsyncReadWriteSocketBase* socket) {
-  if (buffers == nullptr || socket == nullptr || result_.buffers == nullptr) return Refuse();
-  ClearRequest(result_);
-  result_.Offset = offset;
-  buffers->LengthToSend(length);
-  result_.file = static_cast<HANDLE>(file);
-  const DWORD file_part = FilePartLength(result_.file, length, offset);
-  result_.total_length = buffers->GetHeadLength() + buffers->GetTailLength() + file_part;
-  *result_.buffers = *buffers;
-  result_.buffers->LengthToSend(file_part);
-  return socket->TransmitImpl(file, result_.buffers, &result_);
+  if (socket == nullptr) return Refuse();
+  return socket->TransmitWith(file, buffers, length, offset, &result_);
 }
 
 // ---- Accepts ----------------------------------------------------------------------------------
@@ -114,20 +89,12 @@ int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor
   return AcceptImpl(client, acceptor, &result_);
 }
 
-// A closed acceptor refuses before the result is touched: the completion of the accept that
-// Close ended may still be on its way to the handler with that result.
 int KAsyncAcceptImpl::AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImpl* result) {
-  if (acceptor == nullptr || result == nullptr) return Refuse();
-  if (acceptor->GetSocket() == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
-  ClearRequest(*result);
-  result->client_socket = client;
-  result->listen_socket = acceptor->GetSocket();
-  return acceptor->Accept(client, static_cast<OVERLAPPED*>(result));
+  if (acceptor == nullptr) return Refuse();
+  return acceptor->AcceptWith(client, result);
 }
 
 int KAsyncAcceptImpl::AcceptImpl(KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImplEx* result) {
-  if (acceptor == nullptr || result == nullptr || result->client == nullptr) return Refuse();
-  if (acceptor->GetSocket() == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
-  ClearRequest(*result);
-  return acceptor->Accept(result->client->GetSocket(), static_cast<OVERLAPPED*>(result));
+  if (acceptor == nullptr) return Refuse();
+  return acceptor->AcceptWith(result);
 }

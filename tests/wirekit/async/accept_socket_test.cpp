@@ -154,9 +154,10 @@ TEST_F(AcceptSocketTest, AcceptDeliversTheNewHandleWithFirstDataAndAddressFromTh
   }
 }
 
-// Non-blocking connects to 127.0.0.1:port that the listen queue took within a short wait; the
-// acceptor accepts none of them.
-int QueuedConnects(unsigned short port, int attempts, std::vector<SOCKET>& clients) {
+// Non-blocking connects to 127.0.0.1:port that the listen queue took within wait_ms (or until
+// all were taken); the acceptor accepts none of them, so a full queue stays full however long
+// the wait.
+int QueuedConnects(unsigned short port, int attempts, DWORD wait_ms, std::vector<SOCKET>& clients) {
   fd_set writable;
   for (int i = 0; i < attempts; ++i) {
     SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -174,10 +175,11 @@ int QueuedConnects(unsigned short port, int attempts, std::vector<SOCKET>& clien
   const DWORD started = GetTickCount();
   int connected = 0;
   DWORD passed;
-  while (!waiting.empty() && (passed = GetTickCount() - started) < 500) {
+  while (!waiting.empty() && (passed = GetTickCount() - started) < wait_ms) {
     FD_ZERO(&writable);
     for (SOCKET client : waiting) FD_SET(client, &writable);
-    timeval rest = {0, static_cast<long>(500 - passed) * 1000};
+    const DWORD left = wait_ms - passed;
+    timeval rest = {static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
     if (select(0, nullptr, &writable, nullptr, &rest) <= 0) break;
     for (size_t i = waiting.size(); i-- > 0;) {
       if (!FD_ISSET(waiting[i], &writable)) continue;
@@ -210,18 +212,21 @@ TEST_F(AcceptSocketTest, ListenAddressAndBacklogAreSettingsForCreate) {
   EXPECT_NE(0, connect(other, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)));
   closesocket(other);
 
+  // Connects beyond a full queue have their SYNs dropped, and a queue that nobody accepts from
+  // stays full: a short wait shows the small queue, a wait that ends once all are in the large.
   struct Case {
     int backlog;
     int attempts;
+    DWORD wait_ms;
     int most_connected;
-  } cases[] = {{1, 6, 3}, {SOMAXCONN, 6, 6}};
+  } cases[] = {{1, 6, 500, 3}, {SOMAXCONN, 6, 3000, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.backlog);
     KAsyncAcceptSocketBase& queued = NewAcceptor<KAsyncAcceptSocketBase>();
     queued.SetBacklog(c.backlog);
     ASSERT_EQ(1, queued.Create(0, &session_));
     std::vector<SOCKET> clients;
-    const int connected = QueuedConnects(LocalPort(queued.GetSocket()), c.attempts, clients);
+    const int connected = QueuedConnects(LocalPort(queued.GetSocket()), c.attempts, c.wait_ms, clients);
     EXPECT_LE(connected, c.most_connected);
     EXPECT_GE(connected, c.most_connected == c.attempts ? c.attempts : 1);
     for (SOCKET client : clients) closesocket(client);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "ends_before_deadline.h"
 #include "recording_session.h"
 #include "scoped_setting.h"
 
@@ -101,8 +102,9 @@ TEST_F(ResultsTest, DestroyingAnIdleAcceptOperationClosesNothing) {
   closesocket(client);
 }
 
-TEST_F(ResultsTest, DestroyingAPendingAcceptAbortsItWithinTheBound) {
-  ScopedSetting<unsigned long> bound(&wirekit::detail::Settings::acceptPendingWaitMs, 3000);
+TEST_F(ResultsTest, DestroyingAPendingAcceptEndsTheRequestInsteadOfWaitingOutTheBound) {
+  // A destructor that only waited would take the whole minute.
+  ScopedSetting<unsigned long> bound(&wirekit::detail::Settings::acceptPendingWaitMs, 60000);
   unsigned short port = 0;
   SOCKET listener = ListenOnLoopback(port);
   SOCKET client = WSASocketA(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
@@ -122,9 +124,7 @@ TEST_F(ResultsTest, DestroyingAPendingAcceptAbortsItWithinTheBound) {
   ASSERT_EQ(WSA_IO_PENDING, WSAGetLastError());
   ASSERT_EQ(static_cast<ULONG_PTR>(STATUS_PENDING), own.Internal);
 
-  const DWORD started = GetTickCount();
-  delete accept;
-  EXPECT_LT(GetTickCount() - started, 1500u) << "the request was not ended, only waited for";
+  ASSERT_TRUE(EndsBeforeDeadline([accept] { delete accept; })) << "the request was not ended, only waited for";
   EXPECT_FALSE(IsOpenSocket(client));
   closesocket(listener);
 }

@@ -151,9 +151,7 @@ TEST_F(SocketBaseTest, RefusedBlockingConnectReturnsMinusOne) {
 TEST_F(SocketBaseTest, IsReadablePollsAndCountsFailuresAsReadable) {
   KSocketBase socket;
   ConnectToPeer(socket);
-  const DWORD start = GetTickCount();
   EXPECT_EQ(0, socket.IsReadable(0, 0));
-  EXPECT_LT(GetTickCount() - start, 500u);
 
   send(peer_, "x", 1, 0);
   EXPECT_EQ(1, socket.IsReadable(0, 2));

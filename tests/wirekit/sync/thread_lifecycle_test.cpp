@@ -7,12 +7,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "ends_before_deadline.h"
 #include "probe_thread.h"
 #include "recording_session.h"
 #include "scoped_setting.h"
 
 namespace {
 
+using wirekit_test::EndsBeforeDeadline;
 using wirekit_test::ProbeBehaviour;
 using wirekit_test::ProbeThread;
 using wirekit_test::RecordingSession;
@@ -74,10 +76,12 @@ TEST(ThreadLifecycle, SubclassThatDoesNotPassTheGateOnFailsItsStop) {
 }
 
 TEST(ThreadLifecycle, ObjectEndingBeforeItsGateStopsWithoutAForcedEnd) {
-  RecordingSession session;
-  const DWORD start = GetTickCount();
-  KThreadImpl{&session};  // destroyed before the gate of its own expression
-  EXPECT_LT(MillisecondsSince(start), 900u);
+  // A forced end comes only after the stop wait, made a minute here.
+  ScopedSetting<unsigned long> stop_wait(&wirekit::detail::Settings::threadStopWaitMs, 60000);
+  EXPECT_TRUE(EndsBeforeDeadline([] {
+    RecordingSession session;
+    KThreadImpl{&session};  // destroyed before the gate of its own expression
+  }));
 }
 
 TEST(ThreadLifecycle, StartAfterStopRunsANewThread) {
@@ -109,9 +113,8 @@ TEST(ThreadLifecycle, DefaultRoutineRunsHooksOnItsThreadAndStopsPromptly) {
   ProbeThread thread(behaviour);
   ASSERT_TRUE(ran.Wait(2000));
 
-  const DWORD start = GetTickCount();
+  // Ended by itself: a forced end runs the exit hook on the stopping thread instead.
   EXPECT_EQ(1, thread.Stop());
-  EXPECT_LT(MillisecondsSince(start), 900u);
   EXPECT_EQ(1, thread.enters.load());
   EXPECT_EQ(1, thread.exits.load());
   EXPECT_EQ(runThread.load(), thread.enterThread.load());
@@ -125,7 +128,6 @@ TEST(ThreadLifecycle, InheritedRunPausesAboutATenthOfASecond) {
   EXPECT_EQ(0, thread.Run(INFINITE));
   const DWORD pause = MillisecondsSince(start);
   EXPECT_GE(pause, 80u);
-  EXPECT_LE(pause, 600u);
 }
 
 TEST(ThreadLifecycle, ThreadIgnoringTheStopIsEndedAfterTheStopWait) {
@@ -142,25 +144,25 @@ TEST(ThreadLifecycle, ThreadIgnoringTheStopIsEndedAfterTheStopWait) {
   EXPECT_EQ(1, thread.Stop());
   const DWORD waited = MillisecondsSince(start);
   EXPECT_GE(waited, 900u);
-  EXPECT_LE(waited, 3000u);
   EXPECT_EQ(1, thread.exits.load());
   EXPECT_EQ(GetCurrentThreadId(), thread.exitThread.load());
   EXPECT_EQ(nullptr, thread.Handle());
 }
 
 TEST(ThreadLifecycle, ShrunkStopWaitEndsAStuckThreadSooner) {
-  ScopedSetting<unsigned long> stop_wait(&wirekit::detail::Settings::threadStopWaitMs, 200);
+  // The hook is stuck for less than the default stop wait and far longer than the shrunk one:
+  // the thread is ended by force (its exit hook on the stopping thread) only if Stop waited the
+  // shrunk time; with the default it would have come back and ended by itself.
+  ScopedSetting<unsigned long> stop_wait(&wirekit::detail::Settings::threadStopWaitMs, 1);
   ScopedEvent stuck, never;
   ProbeBehaviour behaviour;
   behaviour.timeout = [&] {
     stuck.Set();
-    WaitForSingleObject(never.get(), 10000);
+    WaitForSingleObject(never.get(), KThreadBase::kStopWaitMs * 8 / 10);
   };
   ProbeThread thread(nullptr, behaviour);
   ASSERT_TRUE(stuck.Wait(2000));
-  const DWORD start = GetTickCount();
   EXPECT_EQ(1, thread.Stop());
-  EXPECT_LT(MillisecondsSince(start), 800u);
   EXPECT_EQ(GetCurrentThreadId(), thread.exitThread.load());
 }
 

@@ -36,6 +36,8 @@
 //                             4 Accept(session), 5 Accept(KAsyncReadWriteSocketBaseEx*)
 #pragma once
 
+#include <memory>
+
 #include "wirekit/address_info.h"
 #include "wirekit/async_operations.h"
 #include "wirekit/async_socket.h"
@@ -70,15 +72,21 @@ class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
   enum { kDefaultBacklog = 200 };
 
  protected:
+  // The accept operation's entry points forward to AcceptWith; the acceptor never calls back
+  // into the operation, it only hands the operation's result to the system.
   friend class KAsyncAcceptImpl;
 
   // The AcceptEx call itself.
   int Accept(SOCKET client, OVERLAPPED* request);
+  // An accept into client carried by result, which records client and the listening handle.
+  int AcceptWith(SOCKET client, KAsyncAcceptResultImpl* result);
+  // An accept into the current handle of result's client object (handle fields left alone).
+  int AcceptWith(KAsyncAcceptResultImplEx* result);
 
   bool data_available_;
   KBufferImpl buffer_;
   unsigned short port_;
-  KAsyncAcceptImpl* accept_;
+  std::unique_ptr<KAsyncAcceptImpl> accept_;
   LPFN_ACCEPTEX accept_ex_;
   LPFN_GETACCEPTEXSOCKADDRS get_accept_ex_sockaddrs_;
   char listen_address_[16];  // empty: every interface

@@ -5,6 +5,10 @@
 // handed in by a caller stay the caller's and must outlive the delivery of their completion.
 // Every operation returns the result of the socket call it issues: 1 when the request succeeded
 // or is pending, 0 when it failed (reason in WSAGetLastError).
+//
+// Operations are passive: the sockets issue their own requests with an operation's result, and
+// the entry points below only forward to the socket's request step with that result. Nothing
+// here is called back by a socket.
 #pragma once
 
 #include "wirekit/accept_results.h"
@@ -88,6 +92,7 @@ class WIREKIT_API KAsyncAcceptImpl : public KAsyncImplBase {
   int AcceptImpl(SOCKET client, KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImpl* result);
   // Accept into the current handle of result's client object; the handle fields stay unwritten.
   int AcceptImpl(KAsyncAcceptSocketBase* acceptor, KAsyncAcceptResultImplEx* result);
+  KAsyncAcceptResultImpl* Result() { return &result_; }
 
  protected:
   bool IsPending() const;

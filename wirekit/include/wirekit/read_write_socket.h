@@ -54,6 +54,8 @@
 // destructor, OnBeforeConnect, Disconnect.
 #pragma once
 
+#include <memory>
+
 #include "wirekit/address_info.h"
 #include "wirekit/async_operations.h"
 #include "wirekit/async_socket.h"
@@ -64,14 +66,20 @@ class KAsyncAcceptSocketBase;
 
 class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
  public:
-  enum : DWORD {
+  // Bits of the options word given to the constructor.
+  enum Option : DWORD {
     kOptionRead = 0x1,
     kOptionWrite = 0x2,
     kOptionZeroReceiveBuffer = 0x4,
     kOptionInlineCompletions = 0x8,
     kOptionLeanIdle = 0x10,
     kOptionTransmit = 0x1000,
+  };
+  // Bits of the handle's style word (KSocketBase) that this class reads.
+  enum Style : DWORD {
     kStyleAssociateOnly = 0x1000,
+  };
+  enum : DWORD {
     kDefaultBufferSize = 8096,
     kDescriptorCount = 64,
     kDefaultTransmitBlock = 102400,
@@ -155,6 +163,8 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   KAddressInfo& GetAddressInfo() { return address_; }
 
  protected:
+  // The operations' own entry points forward to the request steps below; the socket never
+  // calls back into an operation, it only hands the operation's result to the system.
   friend class KAsyncReadImpl;
   friend class KAsyncWriteImpl;
   friend class KAsyncTransmitFileImpl;
@@ -165,6 +175,12 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   int WriteImpl(OVERLAPPED* request);  // issues nothing, returns 0
   // The TransmitFile call with buffers' length to send; 0 (with an error line) unless pending.
   int TransmitImpl(void* file, KTransmitBuffers* buffers, OVERLAPPED* request);
+  // A write carried by result, marked poly-packets when count is above 1.
+  int WriteWith(WSABUF* buffers, DWORD count, KAsyncWriteResultImpl* result);
+  // A transmission carried by result: the result takes file, offset, the total and its own copy
+  // of buffers (whose length to send becomes length), and goes out through TransmitImpl.
+  int TransmitWith(void* file, KTransmitBuffers* buffers, DWORD length, DWORD offset,
+                   KAsyncTransmitFileResultImpl* result);
 
   // Loads the TransmitFile entry point into the socket (block size 102400 if unset).
   bool LoadTransmitFile();
@@ -186,26 +202,26 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   DWORD bytes_to_read_;
   DWORD bytes_to_send_;
   KBufferImpl read_buffer_;
-  WSABUF* read_list_;
+  std::unique_ptr<WSABUF[]> read_list_;
   DWORD read_count_;
   KBufferImpl send_buffer_;
-  WSABUF* send_list_;
+  std::unique_ptr<WSABUF[]> send_list_;
   DWORD buffers_count_;
   DWORD written_tally_;
   DWORD tally_switch_;
   DWORD read_operations_;
   DWORD write_operations_;
   long need_to_write_operations_;
-  KAsyncReadImpl* read_;
-  KAsyncWriteImpl* write_;
-  KAsyncTransmitFileImpl* transmit_;
+  std::unique_ptr<KAsyncReadImpl> read_;
+  std::unique_ptr<KAsyncWriteImpl> write_;
+  std::unique_ptr<KAsyncTransmitFileImpl> transmit_;
   DWORD options_;
   KAddressInfo address_;
   DWORD transmit_block_size_;
   LPFN_TRANSMITFILE transmit_file_;
   void* completion_port_;
   bool inline_marked_;
-  KAsyncResultImpl* idle_read_;  // the 0-byte wait of option 0x10, else null
+  std::unique_ptr<KAsyncResultImpl> idle_read_;  // the 0-byte wait of option 0x10, else null
 
  private:
   class IdleRead;
@@ -214,7 +230,6 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
   // The read that follows the wait: one completion to the read result whatever happens.
   void ReadNow(const WSABUF& target);
 
-  void CreateLists();
   void LogWriteFailure(DWORD count, int error);
   void ResetCounters();
   void KeepUnsentSendBytes(DWORD written);
@@ -244,15 +259,15 @@ class WIREKIT_API KAsyncReadWriteSocketBaseEx : public KAsyncReadWriteSocketBase
   // Disconnects keeping the handle reusable; the completion's GetAcceptor() gives acceptor.
   virtual int Disconnect(KAsyncAcceptSocketBase* acceptor);
 
-  KAsyncAcceptResultImplEx* GetAcceptResult() const { return accept_result_; }
-  KAsyncDisconnectResultImpl* GetDisconnectResult() const { return disconnect_result_; }
+  KAsyncAcceptResultImplEx* GetAcceptResult() const { return accept_result_.get(); }
+  KAsyncDisconnectResultImpl* GetDisconnectResult() const { return disconnect_result_.get(); }
 
  protected:
   // No session, storage, operations or results.
   KAsyncReadWriteSocketBaseEx();
 
-  KAsyncAcceptResultImplEx* accept_result_;
-  KAsyncDisconnectResultImpl* disconnect_result_;
+  std::unique_ptr<KAsyncAcceptResultImplEx> accept_result_;
+  std::unique_ptr<KAsyncDisconnectResultImpl> disconnect_result_;
 
  private:
   bool PrepareAcceptedHandle(SOCKET listener);
