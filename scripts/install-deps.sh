@@ -10,6 +10,9 @@ packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i
 # SQLite is built from Debian's source package: apt unpacks it with dpkg-source, and its
 # single-file form is made with a native compiler and tclsh.
 packages="$packages dpkg-dev tcl gcc make xz-utils"
+# libpq is cross-built from Debian's postgresql-15 source package the same way; the store's tests
+# and the multi-host test run Debian's PostgreSQL 15 server.
+packages="$packages postgresql-15"
 # The native sanitizer and fuzz build of the portable code: clang and its runtimes.
 packages="$packages clang-14 libclang-rt-14-dev"
 # What the windows under Wine need to be readable: a CJK font for the Chinese texts, Wine's own

@@ -1,9 +1,20 @@
+# A PostgreSQL server for the store's cases, started before the first case that needs it and
+# stopped after the last, inside the suite's namespace.
+set(score_postgres_state ${CMAKE_CURRENT_BINARY_DIR}/postgres)
+add_test(NAME score_postgres_start
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/postgres-server.sh start ${score_postgres_state} 127.0.0.1 15432)
+add_test(NAME score_postgres_stop
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/postgres-server.sh stop ${score_postgres_state})
+set_tests_properties(score_postgres_start PROPERTIES FIXTURES_SETUP score_postgres TIMEOUT 60)
+set_tests_properties(score_postgres_stop PROPERTIES FIXTURES_CLEANUP score_postgres TIMEOUT 60)
+
 # The local score service that the session tests and the demo talk to: its protocol side and
-# its store.
+# its store (each store case once on SQLite and once on PostgreSQL).
 scorelink_test(score_service_test
   SOURCES service/score_service_test.cpp service/score_store_test.cpp service/wire_format_test.cpp
           service/score_service_transport_test.cpp service/score_page_test.cpp
-  LIBS score_service_lib)
+  LIBS score_service_lib
+  PROPERTIES FIXTURES_REQUIRED score_postgres ENVIRONMENT SCORE_TEST_POSTGRES=${score_postgres_state}/url)
 
 # The score page in a real browser: headless Chromium from Node (with the login page's test
 # modules, page.cmake) against score_service.exe under Wine, filled through the front-end protocol.

@@ -10,7 +10,7 @@ StoreSettings InlineMemoryStore() {
 }
 
 ScoreBook::ScoreBook(const StoreSettings& settings) : hashIterations_(settings.hashIterations) {
-  store_ = OpenSqliteStore(settings, &openError_);
+  store_ = OpenStore(settings, &openError_);
   unsigned threads = settings.hashThreads < 0 ? 0 : static_cast<unsigned>(settings.hashThreads);
   if (settings.hashThreads == 0)
     threads = std::thread::hardware_concurrency() != 0 ? std::thread::hardware_concurrency() : 2;

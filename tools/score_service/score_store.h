@@ -1,6 +1,6 @@
 // Where accounts, scores and the router's front-end list are kept. The service talks to this
-// narrow interface only; SQLite is the one implementation today (score_store_sqlite.cpp), and a
-// server database would be another behind the same calls.
+// narrow interface only: SQLite (score_store_sqlite.cpp) embedded, the default, or PostgreSQL
+// (score_store_postgres.cpp) when front-ends of several machines share one store.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "password_hash.h"
+#include "score_schema.h"
 #include "wire_format.h"
 
 namespace score_service {
@@ -24,7 +25,9 @@ struct ScoreRecord {
 };
 
 struct StoreSettings {
-  std::string path = ":memory:";  // a file, or ":memory:" for a store that ends with the process
+  // A file, ":memory:" for a store that ends with the process, or a PostgreSQL URL
+  // (postgresql://...).
+  std::string path = ":memory:";
   // How long the first upload of a commit waits for others to join it beyond the time the commit
   // before it takes (the uploads that arrive meanwhile always share the next one). Measured
   // under Wine, any wait costs a lone player more than a millisecond per upload and a crowd
@@ -81,8 +84,10 @@ class ScoreStore {
 // Opens (and creates or upgrades) the SQLite database of `settings.path`. Null with a reason in
 // `error` when it cannot.
 std::unique_ptr<ScoreStore> OpenSqliteStore(const StoreSettings& settings, std::string* error);
-
-// The schema version this program writes and reads.
-constexpr int kSchemaVersion = 1;
+// The same for the PostgreSQL database that the URL `settings.path` names.
+std::unique_ptr<ScoreStore> OpenPostgresStore(const StoreSettings& settings, std::string* error);
+// PostgreSQL for a postgresql:// or postgres:// URL, SQLite for anything else.
+bool IsPostgresUrl(const std::string& path);
+std::unique_ptr<ScoreStore> OpenStore(const StoreSettings& settings, std::string* error);
 
 }  // namespace score_service

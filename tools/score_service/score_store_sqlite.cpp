@@ -4,38 +4,14 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 
+#include "commit_queue.h"
+#include "score_schema.h"
 #include "score_store.h"
 
 namespace score_service {
 namespace {
-
-// Uploads waiting beyond this many go into the next commit.
-constexpr size_t kMostPerCommit = 1000;
-
-const char kSchema[] =
-    "CREATE TABLE accounts ("
-    "  name TEXT PRIMARY KEY NOT NULL,"  // GBK bytes, as the client sends them
-    "  password_hash TEXT NOT NULL,"     // pbkdf2-sha256$iterations$salt$key
-    "  email TEXT NOT NULL,"
-    "  created_at INTEGER NOT NULL);"  // milliseconds since 1970, UTC
-    "CREATE INDEX accounts_by_email ON accounts (email);"
-    "CREATE TABLE scores ("
-    "  id INTEGER PRIMARY KEY,"  // order of arrival
-    "  game INTEGER NOT NULL,"
-    "  account TEXT NOT NULL,"
-    "  score INTEGER NOT NULL,"
-    "  received_at INTEGER NOT NULL);"
-    "CREATE INDEX scores_by_game ON scores (game, score DESC, id);"
-    "CREATE INDEX scores_by_account ON scores (account, id);"
-    "CREATE TABLE front_ends ("
-    "  position INTEGER PRIMARY KEY NOT NULL,"  // the router lists them in this order
-    "  host TEXT NOT NULL,"
-    "  port INTEGER NOT NULL);";  // 0: the service's own front-end
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -119,10 +95,7 @@ class SqliteStore : public ScoreStore {
   bool HasAccount(const std::string& name) override;
   void AppendScore(const ScoreRecord& record, Committed done) override;
   void Flush() override;
-  CommitCounts Counts() override {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    return counts_;
-  }
+  CommitCounts Counts() override { return queue_->Counts(); }
   std::vector<ScoreRecord> Scores() override;
   std::vector<ScoreRecord> BestScores(int perGame) override;
   std::vector<ScoreRecord> ScoresOf(const std::string& account, int limit) override;
@@ -130,13 +103,8 @@ class SqliteStore : public ScoreStore {
   std::vector<FrontEndAddress> FrontEnds() override;
 
  private:
-  struct Pending {
-    ScoreRecord record;
-    Committed done;
-  };
   bool Migrate(std::string* error);
-  bool CommitScores(const std::vector<Pending>& batch);
-  void CommitLoop();
+  bool CommitScores(const std::vector<CommitQueue::Pending>& group);
 
   StoreSettings settings_;
   sqlite3* writer_ = nullptr;
@@ -144,13 +112,7 @@ class SqliteStore : public ScoreStore {
   std::mutex writeLock_, readLock_;
   // Reads share the writer's lock when they share its connection.
   std::mutex& ReadLock() { return reader_ == writer_ ? writeLock_ : readLock_; }
-
-  std::mutex queueLock_;
-  std::condition_variable queued_, drained_;
-  std::deque<Pending> queue_;
-  bool committing_ = false, stopping_ = false;
-  std::thread committer_;
-  CommitCounts counts_;  // under writeLock_
+  std::unique_ptr<CommitQueue> queue_;
 };
 
 bool SqliteStore::Open(std::string* error) {
@@ -168,7 +130,8 @@ bool SqliteStore::Open(std::string* error) {
   } else if ((reader_ = OpenConnection(settings_.path, error)) == nullptr) {
     return false;
   }
-  if (settings_.groupWindowMs >= 0) committer_ = std::thread([this] { CommitLoop(); });
+  queue_.reset(new CommitQueue(settings_.groupWindowMs,
+                               [this](const std::vector<CommitQueue::Pending>& group) { return CommitScores(group); }));
   return true;
 }
 
@@ -181,15 +144,20 @@ bool SqliteStore::Migrate(std::string* error) {
   const int64_t found = version.IntAt(0);
   version.Reset();
   if (found == kSchemaVersion) return true;
-  if (found != 0) {
+  if (found > kSchemaVersion || found < 0) {
     *error = settings_.path + " has schema version " + std::to_string(found) + "; this program reads version " +
              std::to_string(kSchemaVersion);
     return false;
   }
-  const std::string create =
-      std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
-  if (!Exec(writer_, create.c_str())) {
-    *error = Reason(writer_, "cannot create the tables of " + settings_.path);
+  // The steps from the version found, and the new version, in one transaction: a database is at
+  // one version or the next, never between.
+  std::string steps = "BEGIN IMMEDIATE;";
+  for (const SchemaStep& step : SchemaSteps())
+    if (step.version > found) steps += step.sqlite;
+  steps += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
+  if (!Exec(writer_, steps.c_str())) {
+    *error = Reason(writer_,
+                    "cannot bring the tables of " + settings_.path + " to version " + std::to_string(kSchemaVersion));
     Exec(writer_, "ROLLBACK");
     return false;
   }
@@ -197,12 +165,7 @@ bool SqliteStore::Migrate(std::string* error) {
 }
 
 SqliteStore::~SqliteStore() {
-  {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    stopping_ = true;
-  }
-  queued_.notify_all();
-  if (committer_.joinable()) committer_.join();
+  queue_.reset();  // its last commits use the connections
   if (reader_ != writer_) sqlite3_close(reader_);
   sqlite3_close(writer_);
 }
@@ -247,69 +210,27 @@ bool SqliteStore::HasAccount(const std::string& name) {
   return PasswordHash(name, &ignored);
 }
 
-bool SqliteStore::CommitScores(const std::vector<Pending>& batch) {
+bool SqliteStore::CommitScores(const std::vector<CommitQueue::Pending>& group) {
   std::lock_guard<std::mutex> lock(writeLock_);
   if (!Exec(writer_, "BEGIN IMMEDIATE")) return false;
   Statement insert(writer_, "INSERT INTO scores (game, account, score, received_at) VALUES (?1, ?2, ?3, ?4)");
   bool ok = insert.Ok();
-  for (size_t i = 0; ok && i < batch.size(); ++i) {
-    const ScoreRecord& r = batch[i].record;
+  for (size_t i = 0; ok && i < group.size(); ++i) {
+    const ScoreRecord& r = group[i].record;
     ok = insert.Int(1, r.game).Text(2, r.account).Int(3, r.score).Int(4, r.receivedAt).Run();
   }
-  if (ok && Exec(writer_, "COMMIT")) {
-    ++counts_.commits;
-    counts_.scores += batch.size();
-    return true;
-  }
+  if (ok && Exec(writer_, "COMMIT")) return true;
   Exec(writer_, "ROLLBACK");
   return false;
 }
 
 void SqliteStore::AppendScore(const ScoreRecord& record, Committed done) {
-  Pending pending{record, std::move(done)};
+  CommitQueue::Pending pending{record, std::move(done)};
   if (pending.record.receivedAt == 0) pending.record.receivedAt = NowMs();
-  if (!committer_.joinable()) {
-    const bool durable = CommitScores({pending});
-    if (pending.done) pending.done(durable);
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(queueLock_);
-    queue_.push_back(std::move(pending));
-  }
-  queued_.notify_one();
+  queue_->Append(std::move(pending));
 }
 
-void SqliteStore::CommitLoop() {
-  std::unique_lock<std::mutex> lock(queueLock_);
-  for (;;) {
-    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, and nothing left to commit
-    // Uploads that arrive while the first one waits, and while a commit runs, share the next.
-    if (!stopping_ && settings_.groupWindowMs > 0)
-      queued_.wait_for(lock, std::chrono::milliseconds(settings_.groupWindowMs),
-                       [this] { return stopping_ || queue_.size() >= kMostPerCommit; });
-    std::vector<Pending> batch;
-    while (!queue_.empty() && batch.size() < kMostPerCommit) {
-      batch.push_back(std::move(queue_.front()));
-      queue_.pop_front();
-    }
-    committing_ = true;
-    lock.unlock();
-    const bool durable = CommitScores(batch);
-    for (Pending& p : batch)
-      if (p.done) p.done(durable);
-    lock.lock();
-    committing_ = false;
-    drained_.notify_all();
-  }
-}
-
-void SqliteStore::Flush() {
-  if (!committer_.joinable()) return;
-  std::unique_lock<std::mutex> lock(queueLock_);
-  drained_.wait(lock, [this] { return queue_.empty() && !committing_; });
-}
+void SqliteStore::Flush() { queue_->Flush(); }
 
 std::vector<ScoreRecord> SqliteStore::Scores() {
   std::lock_guard<std::mutex> lock(ReadLock());

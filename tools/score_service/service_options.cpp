@@ -10,7 +10,8 @@ const char kDefaultDatabase[] = "score_service.db";
 const char kUsage[] =
     "score_service [options]   serves a router, a front-end and a web server on 127.0.0.1\n"
     "  --address A            the dotted IPv4 address to listen on (0.0.0.0: every interface)\n"
-    "  --database FILE        accounts and scores (default score_service.db; :memory: keeps nothing)\n"
+    "  --database FILE|URL    accounts and scores: an SQLite file (default score_service.db; :memory:\n"
+    "                         keeps nothing) or a PostgreSQL URL, postgresql://[USER@]HOST[:PORT]/DB\n"
     "  --commit-window-ms N   how long an upload waits for more to share its commit (default 0)\n"
     "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
     "  --threads N            completion threads (default: one per processor, 2 to 4)\n"

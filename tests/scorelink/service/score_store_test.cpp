@@ -1,12 +1,17 @@
-// The score service's store in a real SQLite file: what a restart keeps, how passwords are
-// kept, acknowledgements only after the commit, commits shared by uploads, the schema version,
-// and the front-end's replies waiting in order for their scores' commits.
+// The score service's store, each case once in a real SQLite file and once in a real PostgreSQL
+// database (a server the suite starts; see service.cmake): what a restart keeps, how passwords
+// are kept, acknowledgements only after the commit, commits shared by uploads, names kept byte
+// for byte, taken names between two front-ends, the schema version, and the front-end's replies
+// waiting in order for their scores' commits.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -17,6 +22,7 @@
 #include "front_end_session.h"
 #include "password_hash.h"
 #include "score_book.h"
+#include "score_service.h"
 #include "score_store.h"
 #include "wire_format.h"
 
@@ -24,14 +30,55 @@ using namespace score_service;
 
 namespace {
 
-// A database file of its own beside the test, gone (with its log and index) before and after.
-class StoreFile : public ::testing::Test {
+enum class Kind { kSqlite, kPostgres };
+void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::kSqlite ? "SQLite" : "PostgreSQL"); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The suite's server, as its superuser: the URL is in the file SCORE_TEST_POSTGRES names.
+std::string ServerUrl() {
+  const char* file = std::getenv("SCORE_TEST_POSTGRES");
+  if (file == nullptr) return "";
+  std::string url = ReadFile(file[0] == '/' ? std::string("Z:") + file : std::string(file));
+  while (!url.empty() && std::isspace(static_cast<unsigned char>(url.back()))) url.pop_back();
+  return url;
+}
+
+// One statement on a PostgreSQL database; its first value as text.
+std::string PostgresValue(const std::string& url, const std::string& sql) {
+  PGconn* c = PQconnectdb(url.c_str());
+  PGresult* r = PQexec(c, sql.c_str());
+  std::string value = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : PQresultErrorMessage(r);
+  PQclear(r);
+  PQfinish(c);
+  return value;
+}
+
+// A database of its own for each case: an SQLite file beside the test (gone, with its log and
+// index, before and after) or a PostgreSQL database made afresh on the suite's server.
+class Store : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
-    path_ = std::string("store_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
-    Remove();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+    if (GetParam() == Kind::kSqlite) {
+      path_ = "store_" + name + ".db";
+      Remove();
+      return;
+    }
+    const std::string server = ServerUrl();
+    ASSERT_FALSE(server.empty()) << "SCORE_TEST_POSTGRES names no server's URL (the suite starts one)";
+    const std::string db = "t_" + name.substr(0, 60);
+    PostgresValue(server, "DROP DATABASE IF EXISTS " + db);
+    PostgresValue(server, "CREATE DATABASE " + db);
+    path_ = server.substr(0, server.rfind('/') + 1) + db;
   }
-  void TearDown() override { Remove(); }
+  void TearDown() override {
+    if (GetParam() == Kind::kSqlite) Remove();
+  }
   void Remove() {
     for (const char* suffix : {"", "-wal", "-shm"}) DeleteFileA((path_ + suffix).c_str());
   }
@@ -41,10 +88,6 @@ class StoreFile : public ::testing::Test {
     settings.groupWindowMs = windowMs;
     settings.hashIterations = 1000;  // slow enough to be real, quick enough for tests
     return settings;
-  }
-  std::string FileBytes(const std::string& suffix) {
-    std::ifstream in(path_ + suffix, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::string path_;
 };
@@ -69,11 +112,17 @@ struct Acks {
 
 }  // namespace
 
-TEST_F(StoreFile, ARestartKeepsAccountsScoresAndTheFrontEndList) {
+INSTANTIATE_TEST_SUITE_P(BothStores, Store, ::testing::Values(Kind::kSqlite, Kind::kPostgres),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           return info.param == Kind::kSqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST_P(Store, ARestartKeepsAccountsScoresAndTheFrontEndList) {
   Acks acks;
   {
     ScoreBook book(Settings());
-    ASSERT_TRUE(book.Opened());
+    std::string error;
+    ASSERT_TRUE(book.Opened(&error)) << error;
     ASSERT_TRUE(book.AddAccount("alice", "secret-a", "a@example.com"));
     EXPECT_EQ(kAckOk, book.Register("bob", "secret-b", "b@example.com", 7));
     ASSERT_TRUE(book.Data()->SetFrontEnds({{"127.0.0.1", 0}, {"127.0.0.2", 7002}}));
@@ -99,7 +148,7 @@ TEST_F(StoreFile, ARestartKeepsAccountsScoresAndTheFrontEndList) {
   EXPECT_EQ(0, again.Stored()) << "counted since this book was opened";
 }
 
-TEST_F(StoreFile, PasswordsAreSaltedSlowHashesNeverTheText) {
+TEST_P(Store, PasswordsAreSaltedSlowHashesNeverTheText) {
   {
     ScoreBook book(Settings());
     ASSERT_TRUE(book.AddAccount("alice", "PlainPassword1"));
@@ -109,11 +158,19 @@ TEST_F(StoreFile, PasswordsAreSaltedSlowHashesNeverTheText) {
     ASSERT_TRUE(book.Data()->PasswordHash("bob", &bob));
     EXPECT_EQ(alice.rfind("pbkdf2-sha256$1000$", 0), 0u) << alice;
     EXPECT_EQ(alice.size(), std::string("pbkdf2-sha256$1000$").size() + 32 + 1 + 64);
+    EXPECT_NE(alice.substr(19, 32), bob.substr(19, 32)) << "each account has a salt of its own";
   }
-  // Neither the database nor what is left of its log holds a password.
-  const std::string stored = FileBytes("") + FileBytes("-wal");
-  ASSERT_NE(stored.find("alice"), std::string::npos);
-  EXPECT_EQ(stored.find("PlainPassword"), std::string::npos);
+  if (GetParam() == Kind::kSqlite) {
+    // Neither the database nor what is left of its log holds a password.
+    const std::string stored = ReadFile(path_) + ReadFile(path_ + "-wal");
+    ASSERT_NE(stored.find("alice"), std::string::npos);
+    EXPECT_EQ(stored.find("PlainPassword"), std::string::npos);
+  } else {
+    EXPECT_EQ(PostgresValue(path_,
+                            "SELECT count(*) FROM accounts WHERE password_hash LIKE '%PlainPassword%' OR "
+                            "position('PlainPassword'::bytea in email) > 0"),
+              "0");
+  }
 
   const std::string one = HashPassword("same", 1000), two = HashPassword("same", 1000);
   EXPECT_NE(one, two) << "each hash has a salt of its own";
@@ -128,14 +185,16 @@ TEST_F(StoreFile, PasswordsAreSaltedSlowHashesNeverTheText) {
   EXPECT_FALSE(CheckPassword("Same", one));
 }
 
-TEST_F(StoreFile, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShareCommits) {
+TEST_P(Store, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShareCommits) {
   ScoreBook book(Settings(20));
   ASSERT_TRUE(book.Opened());
   ASSERT_TRUE(book.Data()->PutAccount("p", "-", ""));
   book.Admit("p", 1);
-  // Every acknowledgement looks for its row through a connection of its own.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path_.c_str(), &other, SQLITE_OPEN_READONLY, nullptr));
+  // Every acknowledgement looks for its row through a store of its own, as another front-end
+  // would.
+  std::string error;
+  std::unique_ptr<ScoreStore> other = OpenStore(Settings(-1), &error);
+  ASSERT_NE(other, nullptr) << error;
   std::atomic<int> seen{0}, missing{0};
   Acks acks;
   const int kUploads = 60;
@@ -145,11 +204,9 @@ TEST_F(StoreFile, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShare
       for (int i = 0; i < kUploads / 3; ++i) {
         const int score = t * 1000 + i;
         book.Upload(31, "p", score, 1, [&, score](uint8_t code) {
-          sqlite3_stmt* row = nullptr;
-          sqlite3_prepare_v2(other, "SELECT count(*) FROM scores WHERE score = ?1", -1, &row, nullptr);
-          sqlite3_bind_int(row, 1, score);
-          (sqlite3_step(row) == SQLITE_ROW && sqlite3_column_int(row, 0) == 1 ? seen : missing)++;
-          sqlite3_finalize(row);
+          bool found = false;
+          for (const ScoreRecord& r : other->ScoresOf("p", kUploads)) found = found || r.score == score;
+          (found ? seen : missing)++;
           acks.Take()(code);
         });
       }
@@ -157,7 +214,6 @@ TEST_F(StoreFile, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShare
   }
   for (std::thread& p : players) p.join();
   ASSERT_TRUE(acks.WaitFor(kUploads));
-  sqlite3_close(other);
   EXPECT_EQ(seen, kUploads);
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(book.Stored(), kUploads);
@@ -167,23 +223,81 @@ TEST_F(StoreFile, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShare
   EXPECT_EQ(book.Records().size(), static_cast<size_t>(kUploads));
 }
 
-TEST_F(StoreFile, TheDatabaseIsVersionedAndInWalModeAndANewerOneIsRefused) {
+TEST_P(Store, NamesAndEmailsAreKeptByteForByte) {
+  // GBK as the client sends it, bytes that are no text in any encoding, and SQL's own signs.
+  const std::vector<std::string> names = {"\xD5\xC5\xC8\xFD", std::string("a\x80\xFF\x01z"),
+                                          "o'brien\"; DROP TABLE scores; --", "%_\\"};
+  ScoreBook book(Settings());
+  ASSERT_TRUE(book.Opened());
+  Acks acks;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(kAckOk, book.Register(names[i], "pw", names[i] + "@x", static_cast<int>(i))) << i;
+    ASSERT_EQ(0, book.Upload(7, names[i], static_cast<int32_t>(i), static_cast<int>(i), acks.Take()));
+  }
+  ASSERT_TRUE(acks.WaitFor(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(book.HasAccount(names[i])) << i;
+    ASSERT_EQ(book.Data()->ScoresOf(names[i], 5).size(), 1u) << i;
+    EXPECT_EQ(book.Data()->ScoresOf(names[i], 5)[0].account, names[i]);
+    EXPECT_EQ(kAckRefused, book.Register("other" + std::to_string(i), "pw", names[i] + "@x", 9)) << "e-mail " << i;
+  }
+  EXPECT_FALSE(book.HasAccount("%")) << "no pattern matching";
+  EXPECT_EQ(book.Records().size(), names.size());
+}
+
+TEST_P(Store, OfTwoFrontEndsRegisteringOneNameAtOnceOneGetsIt) {
+  ScoreBook first(Settings()), second(Settings());
+  ASSERT_TRUE(first.Opened());
+  ASSERT_TRUE(second.Opened());
+  for (int round = 0; round < 8; ++round) {
+    const std::string name = "racer" + std::to_string(round);
+    std::atomic<int> added{0}, taken{0};
+    auto attempt = [&](ScoreBook& book, const std::string& email) {
+      const uint8_t code = book.Register(name, "pw", email, 1);
+      (code == kAckOk ? added : taken)++;
+    };
+    // The same name with different e-mails, and different names with one e-mail.
+    std::thread a(attempt, std::ref(first), name + "@a"), b(attempt, std::ref(second), name + "@b");
+    a.join();
+    b.join();
+    EXPECT_EQ(added, 1) << name;
+    EXPECT_EQ(taken, 1) << name;
+  }
+  std::atomic<int> added{0};
+  std::thread a([&] { added += first.Register("mail-a", "pw", "same@x", 2) == kAckOk; });
+  std::thread b([&] { added += second.Register("mail-b", "pw", "same@x", 2) == kAckOk; });
+  a.join();
+  b.join();
+  EXPECT_EQ(added, 1) << "one e-mail, one account";
+}
+
+TEST_P(Store, TheDatabaseIsVersionedAndANewerOneIsRefused) {
   { ScoreBook book(Settings()); }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &db));
-  auto one = [db](const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    std::string value = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
-    sqlite3_finalize(s);
-    return value;
-  };
-  EXPECT_EQ(one("PRAGMA user_version"), std::to_string(kSchemaVersion));
-  EXPECT_EQ(one("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(one("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)"),
-            "accounts,front_ends,scores");
-  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  if (GetParam() == Kind::kSqlite) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &db));
+    auto one = [db](const char* sql) {
+      sqlite3_stmt* s = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+      std::string value = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+      sqlite3_finalize(s);
+      return value;
+    };
+    EXPECT_EQ(one("PRAGMA user_version"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(one("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(one("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)"),
+              "accounts,front_ends,scores");
+    sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  } else {
+    EXPECT_EQ(PostgresValue(path_, "SELECT version FROM schema_version"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(PostgresValue(path_,
+                            "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
+                            "WHERE schemaname = 'public'"),
+              "accounts,front_ends,schema_version,scores");
+    EXPECT_EQ(PostgresValue(path_, "SHOW synchronous_commit"), "on") << "an acknowledged commit is on disk";
+    PostgresValue(path_, "UPDATE schema_version SET version = 99");
+  }
 
   ScoreBook newer(Settings());
   std::string error;
@@ -192,7 +306,7 @@ TEST_F(StoreFile, TheDatabaseIsVersionedAndInWalModeAndANewerOneIsRefused) {
   EXPECT_EQ(kAckServerError, newer.Login("alice", "x", 1));
 }
 
-TEST_F(StoreFile, RepliesBehindAPasswordCheckOrAScoreWaitAndLeaveInOrder) {
+TEST_P(Store, RepliesBehindAPasswordCheckOrAScoreWaitAndLeaveInOrder) {
   ScoreBook book(Settings(50));
   ServiceScript script;
   Journal journal;
@@ -214,7 +328,7 @@ TEST_F(StoreFile, RepliesBehindAPasswordCheckOrAScoreWaitAndLeaveInOrder) {
   EXPECT_EQ(session.Resume().send, "") << "nothing left to answer";
 }
 
-TEST_F(StoreFile, ALoginCheckedAfterItsConnectionEndedHoldsNothing) {
+TEST_P(Store, ALoginCheckedAfterItsConnectionEndedHoldsNothing) {
   ScoreBook book(Settings());
   ASSERT_TRUE(book.AddAccount("alice", "pw"));
   Acks acks;
@@ -224,4 +338,13 @@ TEST_F(StoreFile, ALoginCheckedAfterItsConnectionEndedHoldsNothing) {
   ASSERT_TRUE(acks.WaitFor(1));
   EXPECT_EQ(acks.codes[0], kAckOk);
   EXPECT_EQ(kAckOk, book.Login("alice", "pw", 2)) << "not held by the ended connection";
+}
+
+TEST(PostgresStore, AnUnreachableServerIsAReasonNotAHangAndTheUrlsPasswordIsNotRepeated) {
+  StoreSettings settings;
+  settings.path = "postgresql://someone:Secret123@127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/x";
+  std::string error;
+  EXPECT_EQ(OpenStore(settings, &error), nullptr);
+  EXPECT_NE(error.find("cannot connect to the PostgreSQL database"), std::string::npos) << error;
+  EXPECT_EQ(error.find("Secret123"), std::string::npos) << error;
 }

@@ -1,0 +1,317 @@
+// The store in a PostgreSQL database through libpq, for front-ends of several machines sharing
+// one store. The same tables and rules as SQLite's (score_schema.cpp): uploads committed in
+// groups by one thread, each acknowledged only once its commit is durable (the server's
+// synchronous_commit, on by default); a taken name or e-mail refused by the unique constraints,
+// which hold between front-ends too. Every statement is sent with its values as parameters.
+// One connection writes and one reads, each under a lock of its own; a connection the server
+// dropped is opened again at its next use.
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "commit_queue.h"
+#include "score_schema.h"
+#include "score_store.h"
+
+namespace score_service {
+namespace {
+
+// Any number of the same program at once may find a database without tables: the one that
+// holds this advisory lock brings the tables to this program's version, the others then find
+// them there.
+constexpr long long kSchemaLockKey = 0x5C0E5C0E;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A statement's value: bytea goes as its bytes (binary), everything else as text.
+struct Param {
+  std::string bytes;
+  bool binary;
+};
+Param Bytes(const std::string& bytes) { return {bytes, true}; }
+Param Text(const std::string& text) { return {text, false}; }
+Param Int(int64_t value) { return {std::to_string(value), false}; }
+
+// A statement's result, in binary form (integers in network order, bytea and text as bytes).
+class Result {
+ public:
+  explicit Result(PGresult* result) : result_(result) {}
+  ~Result() { PQclear(result_); }
+  Result(Result&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+
+  bool Ok() const {
+    const ExecStatusType status = PQresultStatus(result_);
+    return result_ != nullptr && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+  }
+  int Rows() const { return Ok() ? PQntuples(result_) : 0; }
+  // Rows inserted, updated or deleted.
+  long Changed() const { return Ok() ? std::atol(PQcmdTuples(result_)) : 0; }
+  std::string BytesAt(int row, int column) const {
+    return std::string(PQgetvalue(result_, row, column), static_cast<size_t>(PQgetlength(result_, row, column)));
+  }
+  int64_t IntAt(int row, int column) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row, column));
+    const int size = PQgetlength(result_, row, column);
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
+    // Sign-extends a 2- or 4-byte integer.
+    if (size > 0 && size < 8 && (bytes[0] & 0x80) != 0) value |= ~uint64_t(0) << (8 * size);
+    return static_cast<int64_t>(value);
+  }
+
+ private:
+  PGresult* result_;
+};
+
+class Connection {
+ public:
+  ~Connection() { PQfinish(connection_); }
+
+  // `url` is never repeated in `error`: it may hold a password.
+  bool Open(const std::string& url, std::string* error) {
+    // Bounds for a server that does not answer, given first so that the URL's own win: a connect
+    // gives up after 10 s, a connection whose server went silent is found dead by TCP keep-alive
+    // within about a minute, and no statement runs longer than 30 s.
+    const char* keys[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
+                          "keepalives_interval", "keepalives_count", "options",
+                          "application_name",    "dbname",           nullptr};
+    const char* values[] = {"10",        "1",    "30", "10", "3", "-c statement_timeout=30000", "score_service",
+                            url.c_str(), nullptr};
+    connection_ = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(connection_) != CONNECTION_OK) {
+      *error = std::string("cannot connect to the PostgreSQL database: ") + Error();
+      return false;
+    }
+    return true;
+  }
+  std::string Error() const {
+    std::string text = connection_ != nullptr ? PQerrorMessage(connection_) : "out of memory";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  // One statement with its values as parameters.
+  Result Run(const std::string& sql, const std::vector<Param>& params = {}) {
+    Reconnect();
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const Param& p : params) {
+      values.push_back(p.bytes.data());
+      lengths.push_back(static_cast<int>(p.bytes.size()));
+      formats.push_back(p.binary ? 1 : 0);
+    }
+    return Result(PQexecParams(connection_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                               lengths.data(), formats.data(), 1));
+  }
+  // Statements of this program's own text, without values.
+  bool Exec(const char* sql) {
+    Reconnect();
+    return Result(PQexec(connection_, sql)).Ok();
+  }
+
+ private:
+  // A statement that fails because the server went is not sent again (it may have been done);
+  // the connection is opened again for the next.
+  void Reconnect() {
+    if (PQstatus(connection_) == CONNECTION_BAD) PQreset(connection_);
+  }
+  PGconn* connection_ = nullptr;
+};
+
+std::vector<ScoreRecord> ReadScores(const Result& r) {
+  std::vector<ScoreRecord> records;
+  for (int i = 0; i < r.Rows(); ++i)
+    records.push_back(
+        {static_cast<int32_t>(r.IntAt(i, 0)), r.BytesAt(i, 1), static_cast<int32_t>(r.IntAt(i, 2)), r.IntAt(i, 3)});
+  return records;
+}
+
+class PostgresStore : public ScoreStore {
+ public:
+  explicit PostgresStore(const StoreSettings& settings) : settings_(settings) {}
+  ~PostgresStore() override { queue_.reset(); }  // its last commits use the writer
+
+  bool Open(std::string* error);
+
+  bool PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) override;
+  NewAccount AddAccount(const std::string& name, const std::string& passwordHash, const std::string& email) override;
+  bool PasswordHash(const std::string& name, std::string* passwordHash) override;
+  bool HasAccount(const std::string& name) override;
+  void AppendScore(const ScoreRecord& record, Committed done) override;
+  void Flush() override { queue_->Flush(); }
+  CommitCounts Counts() override { return queue_->Counts(); }
+  std::vector<ScoreRecord> Scores() override;
+  std::vector<ScoreRecord> BestScores(int perGame) override;
+  std::vector<ScoreRecord> ScoresOf(const std::string& account, int limit) override;
+  bool SetFrontEnds(const std::vector<FrontEndAddress>& list) override;
+  std::vector<FrontEndAddress> FrontEnds() override;
+
+ private:
+  bool Migrate(std::string* error);
+  bool CommitScores(const std::vector<CommitQueue::Pending>& group);
+
+  StoreSettings settings_;
+  Connection writer_, reader_;
+  std::mutex writeLock_, readLock_;
+  std::unique_ptr<CommitQueue> queue_;
+};
+
+bool PostgresStore::Open(std::string* error) {
+  if (!writer_.Open(settings_.path, error) || !Migrate(error) || !reader_.Open(settings_.path, error)) return false;
+  queue_.reset(new CommitQueue(settings_.groupWindowMs,
+                               [this](const std::vector<CommitQueue::Pending>& group) { return CommitScores(group); }));
+  return true;
+}
+
+bool PostgresStore::Migrate(std::string* error) {
+  auto fail = [&](const std::string& what) {
+    *error = what + ": " + writer_.Error();
+    writer_.Exec("ROLLBACK");
+    return false;
+  };
+  if (!writer_.Exec("BEGIN") || !writer_.Run("SELECT pg_advisory_xact_lock($1)", {Int(kSchemaLockKey)}).Ok() ||
+      !writer_.Exec("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)"))
+    return fail("cannot read the schema version of the PostgreSQL database");
+  Result version = writer_.Run("SELECT version FROM schema_version");
+  if (!version.Ok()) return fail("cannot read the schema version of the PostgreSQL database");
+  const int64_t found = version.Rows() > 0 ? version.IntAt(0, 0) : 0;
+  if (found > kSchemaVersion || found < 0) {
+    writer_.Exec("ROLLBACK");
+    *error = "the PostgreSQL database has schema version " + std::to_string(found) + "; this program reads version " +
+             std::to_string(kSchemaVersion);
+    return false;
+  }
+  // The steps and the new version in one transaction, as in SQLite.
+  for (const SchemaStep& step : SchemaSteps())
+    if (step.version > found && !writer_.Exec(step.postgres))
+      return fail("cannot bring the tables of the PostgreSQL database to version " + std::to_string(step.version));
+  if (!writer_.Exec("DELETE FROM schema_version") ||
+      !writer_.Run("INSERT INTO schema_version (version) VALUES ($1)", {Int(kSchemaVersion)}).Ok() ||
+      !writer_.Exec("COMMIT"))
+    return fail("cannot record the schema version of the PostgreSQL database");
+  return true;
+}
+
+bool PostgresStore::PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  return writer_
+      .Run(
+          "INSERT INTO accounts (name, password_hash, email, created_at) VALUES ($1, $2, $3, $4) "
+          "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, email = excluded.email",
+          {Bytes(name), Text(passwordHash), Bytes(email), Int(NowMs())})
+      .Ok();
+}
+
+NewAccount PostgresStore::AddAccount(const std::string& name, const std::string& passwordHash,
+                                     const std::string& email) {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  // Both the name's key and the e-mail's unique index count as taken.
+  Result added = writer_.Run(
+      "INSERT INTO accounts (name, password_hash, email, created_at) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+      {Bytes(name), Text(passwordHash), Bytes(email), Int(NowMs())});
+  if (!added.Ok()) return NewAccount::kFailed;
+  return added.Changed() == 1 ? NewAccount::kAdded : NewAccount::kTaken;
+}
+
+bool PostgresStore::PasswordHash(const std::string& name, std::string* passwordHash) {
+  std::lock_guard<std::mutex> lock(readLock_);
+  Result found = reader_.Run("SELECT password_hash FROM accounts WHERE name = $1", {Bytes(name)});
+  if (found.Rows() != 1) return false;
+  *passwordHash = found.BytesAt(0, 0);
+  return true;
+}
+
+bool PostgresStore::HasAccount(const std::string& name) {
+  std::string ignored;
+  return PasswordHash(name, &ignored);
+}
+
+bool PostgresStore::CommitScores(const std::vector<CommitQueue::Pending>& group) {
+  // One statement for the whole group: one round trip, one transaction, one flush of the log.
+  std::string sql = "INSERT INTO scores (game, account, score, received_at) VALUES ";
+  std::vector<Param> params;
+  params.reserve(group.size() * 4);
+  for (size_t i = 0; i < group.size(); ++i) {
+    const ScoreRecord& r = group[i].record;
+    sql += (i == 0 ? "($" : ", ($") + std::to_string(4 * i + 1) + ", $" + std::to_string(4 * i + 2) + ", $" +
+           std::to_string(4 * i + 3) + ", $" + std::to_string(4 * i + 4) + ")";
+    params.push_back(Int(r.game));
+    params.push_back(Bytes(r.account));
+    params.push_back(Int(r.score));
+    params.push_back(Int(r.receivedAt));
+  }
+  std::lock_guard<std::mutex> lock(writeLock_);
+  return writer_.Run(sql, params).Changed() == static_cast<long>(group.size());
+}
+
+void PostgresStore::AppendScore(const ScoreRecord& record, Committed done) {
+  CommitQueue::Pending pending{record, std::move(done)};
+  if (pending.record.receivedAt == 0) pending.record.receivedAt = NowMs();
+  queue_->Append(std::move(pending));
+}
+
+std::vector<ScoreRecord> PostgresStore::Scores() {
+  std::lock_guard<std::mutex> lock(readLock_);
+  return ReadScores(reader_.Run("SELECT game, account, score, received_at FROM scores ORDER BY id"));
+}
+
+std::vector<ScoreRecord> PostgresStore::BestScores(int perGame) {
+  std::lock_guard<std::mutex> lock(readLock_);
+  return ReadScores(
+      reader_.Run("SELECT game, account, score, received_at FROM ("
+                  "  SELECT *, row_number() OVER (PARTITION BY game ORDER BY score DESC, id) AS place FROM scores)"
+                  " AS ranked WHERE place <= $1 ORDER BY game, place",
+                  {Int(perGame)}));
+}
+
+std::vector<ScoreRecord> PostgresStore::ScoresOf(const std::string& account, int limit) {
+  std::lock_guard<std::mutex> lock(readLock_);
+  return ReadScores(
+      reader_.Run("SELECT game, account, score, received_at FROM scores WHERE account = $1 ORDER BY id DESC LIMIT $2",
+                  {Bytes(account), Int(limit)}));
+}
+
+bool PostgresStore::SetFrontEnds(const std::vector<FrontEndAddress>& list) {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  bool ok = writer_.Exec("BEGIN") && writer_.Exec("DELETE FROM front_ends");
+  for (size_t i = 0; ok && i < list.size(); ++i)
+    ok = writer_
+             .Run("INSERT INTO front_ends (position, host, port) VALUES ($1, $2, $3)",
+                  {Int(static_cast<int64_t>(i)), Text(list[i].host), Int(list[i].port)})
+             .Ok();
+  if (ok && writer_.Exec("COMMIT")) return true;
+  writer_.Exec("ROLLBACK");
+  return false;
+}
+
+std::vector<FrontEndAddress> PostgresStore::FrontEnds() {
+  std::lock_guard<std::mutex> lock(readLock_);
+  Result all = reader_.Run("SELECT host, port FROM front_ends ORDER BY position");
+  std::vector<FrontEndAddress> list;
+  for (int i = 0; i < all.Rows(); ++i) list.push_back({all.BytesAt(i, 0), static_cast<uint16_t>(all.IntAt(i, 1))});
+  return list;
+}
+
+}  // namespace
+
+std::unique_ptr<ScoreStore> OpenPostgresStore(const StoreSettings& settings, std::string* error) {
+  std::unique_ptr<PostgresStore> store(new PostgresStore(settings));
+  if (!store->Open(error)) return nullptr;
+  return std::unique_ptr<ScoreStore>(std::move(store));
+}
+
+bool IsPostgresUrl(const std::string& path) {
+  return path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<ScoreStore> OpenStore(const StoreSettings& settings, std::string* error) {
+  return IsPostgresUrl(settings.path) ? OpenPostgresStore(settings, error) : OpenSqliteStore(settings, error);
+}
+
+}  // namespace score_service
