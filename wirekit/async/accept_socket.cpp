@@ -15,6 +15,15 @@ using wirekit::detail::Refuse;
 
 namespace {
 
+// The acceptor's own result carries one accept at a time: a second accept posted on it would
+// overwrite the client handle of the first, and both completions would then name the second
+// handle. While an accept is outstanding, the result's key holds the result's own address, which
+// no delivery leaves there (Complete stores the completion key, the acceptor); from the delivery
+// on, the handler may post the next one.
+void MarkOutstanding(KAsyncAcceptResultImpl& result) { result.key = &result; }
+void MarkNotPosted(KAsyncAcceptResultImpl& result) { result.key = nullptr; }
+bool IsOutstanding(const KAsyncAcceptResultImpl& result) { return result.key == &result; }
+
 bool ZeroSystemBuffers(SOCKET socket) {
   const int zero = 0;
   const char* value = reinterpret_cast<const char*>(&zero);
@@ -111,6 +120,7 @@ int KAsyncAcceptSocketBase::Accept(SOCKET client, KAsyncSessionBase*) {
 
 int KAsyncAcceptSocketBase::Accept(KAsyncSessionBase* session) {
   if (session == nullptr) return Refuse(WSAEINVAL);
+  if (accept_ != nullptr && socket_ != INVALID_SOCKET && IsOutstanding(*accept_->Result())) return RefuseSecondAccept();
   const SOCKET client = session->CreateSocket(AF_INET, SOCK_STREAM);
   if (client == INVALID_SOCKET) return 0;
   if (!ZeroSystemBuffers(client) || Accept(client, session) == 0) {
@@ -123,6 +133,7 @@ int KAsyncAcceptSocketBase::Accept(KAsyncSessionBase* session) {
 int KAsyncAcceptSocketBase::AcceptEx(KAsyncSessionBase* session) {
   if (session == nullptr) return Refuse(WSAEINVAL);
   if (accept_ == nullptr) return Refuse(WSAENOTSOCK);
+  if (socket_ != INVALID_SOCKET && IsOutstanding(*accept_->Result())) return RefuseSecondAccept();
   const SOCKET client = session->CreateSocket(AF_INET, SOCK_STREAM);
   if (client == INVALID_SOCKET) return 0;
   accept_->Result()->error = 0;
@@ -134,10 +145,29 @@ int KAsyncAcceptSocketBase::AcceptEx(KAsyncSessionBase* session) {
 int KAsyncAcceptSocketBase::AcceptWith(SOCKET client, KAsyncAcceptResultImpl* result) {
   if (result == nullptr) return Refuse();
   if (socket_ == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
+  const bool own = accept_ != nullptr && result == accept_->Result();
+  if (own && IsOutstanding(*result)) return RefuseSecondAccept();
   ClearRequest(*result);
   result->client_socket = client;
   result->listen_socket = socket_;
-  return Accept(client, static_cast<OVERLAPPED*>(result));
+  if (own) MarkOutstanding(*result);
+  const int posted = Accept(client, static_cast<OVERLAPPED*>(result));
+  if (own && posted == 0) {
+    const int error = WSAGetLastError();
+    MarkNotPosted(*result);
+    WSASetLastError(error);
+  }
+  return posted;
+}
+
+// One accept at a time with the acceptor's own result; several need the Ex acceptor and one
+// connection object (with its own result) per pending accept.
+int KAsyncAcceptSocketBase::RefuseSecondAccept() {
+  wirekit::detail::ErrorLine(session_,
+                             "%s: an accept of this acceptor is still outstanding; refused (for several at once, "
+                             "accept into KAsyncReadWriteSocketBaseEx objects through KAsyncAcceptSocketBaseEx)",
+                             "KAsyncAcceptSocketBase::Accept");
+  return Refuse(WSAEALREADY);
 }
 
 int KAsyncAcceptSocketBase::AcceptWith(KAsyncAcceptResultImplEx* result) {

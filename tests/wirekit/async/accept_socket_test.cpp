@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,56 @@ TEST_F(AcceptSocketTest, ListenAddressAndBacklogAreSettingsForCreate) {
     EXPECT_GE(connected, c.most_connected == c.attempts ? c.attempts : 1);
     for (SOCKET client : clients) closesocket(client);
   }
+}
+
+// The plain acceptor has one result: a second accept would overwrite the first one's handle.
+TEST_F(AcceptSocketTest, ASecondAcceptWhileOneIsOutstandingIsRefusedAndTheFirstKeepsItsHandle) {
+  HandleKeepingSession keeping(host_, &application_);
+  KAsyncSessionBase* maker = &keeping;
+  KAsyncAcceptSocketBase& acceptor = NewAcceptor<KAsyncAcceptSocketBase>();
+  ASSERT_EQ(1, acceptor.Create(0, &session_));
+  ASSERT_EQ(1, host_.Issued(acceptor.Accept(maker)));
+  ASSERT_EQ(1u, keeping.made_.size());
+  const SOCKET first = keeping.made_[0];
+  SOCKET bare = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+
+  const char* refused_line =
+      "KAsyncAcceptSocketBase::Accept: an accept of this acceptor is still outstanding; refused (for several at once, "
+      "accept into KAsyncReadWriteSocketBaseEx objects through KAsyncAcceptSocketBaseEx)";
+  const std::function<int()> second_accepts[] = {[&] { return acceptor.Accept(maker); },
+                                                 [&] { return acceptor.AcceptEx(maker); },
+                                                 [&] { return acceptor.Accept(bare, maker); }};
+  for (const auto& second : second_accepts) {
+    EXPECT_EQ(0, second());
+    EXPECT_EQ(WSAEALREADY, WSAGetLastError());
+  }
+  EXPECT_EQ(1u, keeping.made_.size()) << "a refused accept makes no handle";
+  EXPECT_TRUE(IsOpenSocket(bare)) << "a handle given to a refused accept stays the caller's";
+  const auto errors = application_.Errors().Lines();
+  ASSERT_EQ(3u, errors.size());
+  for (const auto& line : errors) EXPECT_EQ(refused_line, line.text);
+
+  Client(LocalPort(acceptor.GetSocket()));
+  size_t seen = 0;
+  const Delivery got = Next(seen);
+  ASSERT_EQ(Handler::Accept, got.handler);
+  EXPECT_EQ(1, got.ok);
+  auto* result = const_cast<KAsyncAcceptResultImpl*>(static_cast<const KAsyncAcceptResultImpl*>(got.result));
+  EXPECT_EQ(first, result->ClientSocket());
+  EXPECT_TRUE(IsOpenSocket(first));
+  EXPECT_FALSE(IsConnected(bare));
+
+  // Delivered: the next accept may go out, as a handler posts it.
+  ASSERT_EQ(1, host_.Issued(acceptor.Accept(maker)));
+  ASSERT_EQ(2u, keeping.made_.size());
+  Client(LocalPort(acceptor.GetSocket()));
+  const Delivery next = Next(seen);
+  ASSERT_EQ(Handler::Accept, next.handler);
+  EXPECT_EQ(
+      keeping.made_[1],
+      const_cast<KAsyncAcceptResultImpl*>(static_cast<const KAsyncAcceptResultImpl*>(next.result))->ClientSocket());
+  for (SOCKET made : keeping.made_) closesocket(made);
+  closesocket(bare);
 }
 
 TEST_F(AcceptSocketTest, ReusableAcceptorTakesNoBareHandles) {

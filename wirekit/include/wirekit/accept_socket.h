@@ -11,6 +11,12 @@
 // Accepts return 1 when the request is pending (a completion follows) and 0 when it was refused
 // or failed at once (none follows; reason in WSAGetLastError), also after Close.
 //
+// Accept and AcceptEx on KAsyncAcceptSocketBase carry the acceptor's one result, so one of them
+// is outstanding at a time: from the call that returned 1 until its completion reaches
+// HandleAccept (which may post the next). One more while it is outstanding returns 0 with
+// WSAEALREADY, posts nothing, makes no handle and writes an error line. For several pending
+// accepts use KAsyncAcceptSocketBaseEx, one KAsyncReadWriteSocketBaseEx per pending accept.
+//
 // Shutting down with accepts pending is safe in this order, and only in this one:
 //   1. Close(). It closes the listening handle, which ends every accept pending on it, and
 //      returns at once. Their completions come through the port afterwards, failed with error
@@ -82,6 +88,8 @@ class WIREKIT_API KAsyncAcceptSocketBase : public KAsyncSocketBase {
   int AcceptWith(SOCKET client, KAsyncAcceptResultImpl* result);
   // An accept into the current handle of result's client object (handle fields left alone).
   int AcceptWith(KAsyncAcceptResultImplEx* result);
+  // 0 with WSAEALREADY and an error line: the own result's accept is still outstanding.
+  int RefuseSecondAccept();
 
   bool data_available_;
   KBufferImpl buffer_;
