@@ -5,11 +5,12 @@
 
 #include <memory>
 
-#include "api/init_sequence.h"
+#include "api/client_app.h"
 #include "api/result_codes.h"
-#include "api/session_state.h"
 #include "protocol/exchanges.h"
 #include "protocol/service_connection.h"
+#include "session/init_sequence.h"
+#include "session/session_state.h"
 
 using namespace scorelink;
 
@@ -17,7 +18,11 @@ extern "C" {
 
 void SCORELINK_CALL zqGameScoreEnable(int enable) { SetServiceEnabled(enable != 0); }
 
-int SCORELINK_CALL zqGameScoreInit(int gameId) { return RunInitialisation(gameId); }
+// OLE fixes the thread's apartment and makes a hidden window of its own: only a call that really
+// shows the login window (whose page host needs OLE) may do that to the game's thread.
+int SCORELINK_CALL zqGameScoreInit(int gameId) {
+  return RunInitialisation(gameId, [] { TheApp().InitThreadOle(); });
+}
 
 int SCORELINK_CALL zqGameScoreLoginAndRegister(int request) {
   if (request < 0 || request > 1) return -1;

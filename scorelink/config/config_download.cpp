@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/settings.h"
+#include "config/settings.h"
 #include "config/download_url.h"
 #include "config/paths_log.h"
 #include "config/simple_config.h"

@@ -1,8 +1,7 @@
 #include "protocol/exchange.h"
 
-#include "api/settings.h"
+#include "config/settings.h"
 #include "config/paths_log.h"
-#include "protocol/notice_box.h"
 #include "protocol/packet_wait.h"
 #include "protocol/reply.h"
 #include "protocol/service_connection.h"
@@ -11,10 +10,6 @@
 
 namespace scorelink {
 namespace {
-
-void Tell(const Notice& notice) {
-  if (notice.text) ShowNoticeBox(notice.text, notice.title, notice.type);
-}
 
 // Waits for the reply to a request of `type` and releases it before returning.
 Reply AwaitReply(ServiceConnection& connection, unsigned char type) {
@@ -32,13 +27,13 @@ Acknowledgement LookUp(int code, const ExchangeTexts& texts) {
     if (row.code != code) continue;
     // The result line and the row's line go out in one write: one flush instead of two.
     WriteLog("%s%s", texts.resultLog, row.logLine ? row.logLine : "");
-    Tell(row.notice);
+    ack.notice = row.notice;
     ack.known = true;
     return ack;
   }
   WriteLog("%s", texts.resultLog);
   WriteLog(texts.unknownAckLog, code);
-  Tell(texts.unknownAckNotice);
+  ack.notice = texts.unknownAckNotice;
   return ack;
 }
 
@@ -84,20 +79,21 @@ Acknowledgement RunExchange(ServiceConnection& connection, const std::string& re
     }
   }
   // The turn is given back before any box: the player reading it holds up no other exchange.
+  Acknowledgement failed;
   switch (reply.outcome) {
     case ReplyOutcome::kNoReply:
       WriteLog("%s", texts.noReplyLog);
       LogNoReply(connection, texts.replyType, turnTaken, start);
-      Tell(texts.noReplyNotice);
-      return {};
+      failed.notice = texts.noReplyNotice;
+      return failed;
     case ReplyOutcome::kWrongType:
       WriteLog(texts.wrongTypeLog, reply.type);
-      Tell(texts.badReplyNotice);
-      return {};
+      failed.notice = texts.badReplyNotice;
+      return failed;
     case ReplyOutcome::kTooShort:
       WriteLog(texts.tooShortLog, reply.length);
-      Tell(texts.badReplyNotice);
-      return {};
+      failed.notice = texts.badReplyNotice;
+      return failed;
     case ReplyOutcome::kAck:
       break;
   }

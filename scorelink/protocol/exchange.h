@@ -1,6 +1,7 @@
 // The one skeleton of the three front-end exchanges: send the request, wait for its reply,
-// check it and look its acknowledgement up in the exchange's table, logging and telling the
-// player what the exchange's texts say. Each exchange file keeps only its request and its texts.
+// check it and look its acknowledgement up in the exchange's table, logging what the exchange's
+// texts say and handing back the box the table gives the outcome (the session shows it). Each
+// exchange file keeps only its request and its texts.
 #pragma once
 
 #include <cstddef>
@@ -41,11 +42,16 @@ struct ExchangeTexts {
   Notice unknownAckNotice;
 };
 
-// What the exchange came to: the acknowledgement of a sound reply, and whether the table knew it.
+// What the exchange came to: the acknowledgement of a sound reply, whether the table knew it,
+// and the message box the table gives this outcome (none when its text is nullptr). The log
+// lines are written by then; the box is the caller's to show.
 struct Acknowledgement {
   bool received = false;
   int code = 0;
   bool known = false;
+  Notice notice;
+
+  bool Accepted() const { return received && code == 1; }
 };
 
 // Sends `request`, writes `sentLog` (when not empty) and waits for the reply, holding the

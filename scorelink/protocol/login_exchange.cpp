@@ -1,7 +1,6 @@
 // RegisterUser: the login on a front-end server.
 #include <windows.h>
 
-#include "api/session_state.h"
 #include "config/paths_log.h"
 #include "protocol/exchange.h"
 #include "protocol/exchanges.h"
@@ -35,18 +34,15 @@ const ExchangeTexts kLoginTexts = {
 
 }  // namespace
 
-bool RegisterUser(ServiceConnection& connection, uint32_t routerValue, int32_t gameId) {
-  const std::string name = Session().loginName;
-  std::string request = LoginRequest(routerValue, gameId, name, Session().loginPassword);
+Acknowledgement RegisterUser(ServiceConnection& connection, uint32_t routerValue, int32_t gameId,
+                             const std::string& name, const std::string& password) {
+  std::string request = LoginRequest(routerValue, gameId, name, password);
   if (request.empty()) {
     WriteLog("RegisterUser: account name or password longer than %u bytes, not sent\n",
              static_cast<unsigned>(kMaxLoginText));
-    return false;
+    return {};
   }
-  Acknowledgement ack = RunExchange(connection, request, "RegisterUser: " + name + "\n", kLoginTexts);
-  // Every known answer names the account that was tried, refused or not.
-  if (ack.known) Session().SetAccountName(name.c_str());
-  return ack.received && ack.code == 1;
+  return RunExchange(connection, request, "RegisterUser: " + name + "\n", kLoginTexts);
 }
 
 }  // namespace scorelink

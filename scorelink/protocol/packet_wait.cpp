@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "api/settings.h"
+#include "config/settings.h"
 #include "config/paths_log.h"
 #include "protocol/packet_framing.h"
 #include "protocol/service_connection.h"

@@ -1,7 +1,6 @@
 // UserReg: the registration of a new account on a front-end server.
 #include <windows.h>
 
-#include "api/session_state.h"
 #include "config/paths_log.h"
 #include "protocol/exchange.h"
 #include "protocol/exchanges.h"
@@ -37,22 +36,16 @@ const ExchangeTexts kRegistrationTexts = {
 
 }  // namespace
 
-bool UserReg(ServiceConnection& connection, uint32_t routerValue, int32_t gameId) {
-  ScoreSessionState& session = Session();
-  const std::string name = session.regName;
-  std::string request = RegistrationRequest(routerValue, gameId, name, session.regPassword, session.regEmail);
+Acknowledgement UserReg(ServiceConnection& connection, uint32_t routerValue, int32_t gameId, const std::string& name,
+                        const std::string& password, const std::string& email) {
+  std::string request = RegistrationRequest(routerValue, gameId, name, password, email);
   if (request.empty()) {
     WriteLog("UserReg: a text does not fit its field (name %u, password %u, e-mail %u bytes at most), not sent\n",
              static_cast<unsigned>(kMaxRegNameText), static_cast<unsigned>(kMaxRegPasswordText),
              static_cast<unsigned>(kMaxRegEmailText));
-    return false;
+    return {};
   }
-  Acknowledgement ack = RunExchange(connection, request, std::string(), kRegistrationTexts);
-  if (!ack.received || ack.code != 1) return false;
-  session.SetAccountName(name.c_str());
-  session.registered = true;
-  session.loggedIn = true;
-  return true;
+  return RunExchange(connection, request, std::string(), kRegistrationTexts);
 }
 
 }  // namespace scorelink

@@ -1,6 +1,6 @@
 #include "protocol/service_connection.h"
 
-#include "api/settings.h"
+#include "config/settings.h"
 
 namespace scorelink {
 

@@ -1,6 +1,6 @@
 #include "ui/account_page.h"
 
-#include "api/settings.h"
+#include "config/settings.h"
 
 namespace scorelink {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/settings.h"
+#include "config/settings.h"
 #include "ui/browser_page_host.h"
 #include "ui/module_handle.h"
 #include "ui/native_page_host.h"

@@ -2,10 +2,8 @@
 
 #include <winsock2.h>
 
-#include "api/session_state.h"
-#include "api/settings.h"
+#include "config/settings.h"
 #include "config/paths_log.h"
-#include "protocol/session_status.h"
 #include "ui/input_checks.h"
 #include "ui/ui_resources.h"
 #include "ui/warning_box.h"
@@ -110,10 +108,7 @@ void CInfoNew::OnButtonLogin() {
     ShowWarning(message);
     return;
   }
-  ScoreSessionState& session = Session();
-  session.loginName = userName_;
-  session.loginPassword = userPwd_;
-  SetEvent(session.requestEvents[kLoginEvent]);
+  if (session_) session_->RequestLogin(userName_, userPwd_);
 }
 
 void CInfoNew::OnButtonReg() {
@@ -122,15 +117,11 @@ void CInfoNew::OnButtonReg() {
     ShowWarning(message);
     return;
   }
-  ScoreSessionState& session = Session();
-  session.regName = regName_;
-  session.regPassword = regPwd_;
-  session.regEmail = regEmail_;
-  SetEvent(session.requestEvents[kRegisterEvent]);
+  if (session_) session_->RequestRegistration(regName_, regPwd_, regEmail_);
 }
 
 void CInfoNew::OnPlayNow() {
-  SetServiceEnabled(false);
+  if (session_) session_->SwitchServiceOff();
   OnCancel();
 }
 

@@ -1,6 +1,6 @@
 // The login window: shows the login page, starts the session worker, checks what the player
-// types and hands requests to the worker through the session record, and closes on the
-// worker's reports or once the worker thread has ended.
+// types and hands requests on through the session's LoginRequests, and closes on the worker's
+// reports or once the worker thread has ended.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/html_dialog.h"
+#include "ui/session_link.h"
 
 namespace scorelink {
 
@@ -16,6 +17,8 @@ class CInfoNew : public HtmlDialog {
   CInfoNew();
 
   void SetWorkerRoutine(LPTHREAD_START_ROUTINE routine) { workerRoutine_ = routine; }
+  // Where the player's requests go; without one, checked requests go nowhere.
+  void SetSession(LoginRequests* session) { session_ = session; }
   HANDLE WorkerThread() const { return workerThread_; }
 
  protected:
@@ -35,6 +38,7 @@ class CInfoNew : public HtmlDialog {
   // Never closed: the process keeps it until it ends, and a later showing tests it is set.
   HANDLE workerThread_ = nullptr;
   LPTHREAD_START_ROUTINE workerRoutine_ = nullptr;
+  LoginRequests* session_ = nullptr;
   std::string userName_;
   std::string userPwd_;
   std::string regName_;

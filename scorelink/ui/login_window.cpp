@@ -10,8 +10,9 @@ CInfoNew& LoginWindow() {
   return *window;
 }
 
-void RunLoginWindow(LPTHREAD_START_ROUTINE routine) {
+void RunLoginWindow(LoginRequests& session, LPTHREAD_START_ROUTINE routine) {
   CInfoNew& window = LoginWindow();
+  window.SetSession(&session);
   window.SetWorkerRoutine(routine);
   window.DoModal();
 }

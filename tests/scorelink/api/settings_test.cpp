@@ -1,5 +1,5 @@
 // The settings record: product defaults, and a scoped override that always puts the old value back.
-#include "api/settings.h"
+#include "config/settings.h"
 
 #include <gtest/gtest.h>
 

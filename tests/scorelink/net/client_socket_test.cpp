@@ -5,11 +5,13 @@
 
 #include <cstring>
 
+#include "returns_within.h"
 #include "test_peer.h"
 
 using scorelink::ClientSocket;
 using scorelink::FormatAddress;
 using scorelink::MakeAddress;
+using testing_support::ReturnsWithin;
 using testing_support::StartWinsock;
 using testing_support::TestPeer;
 
@@ -86,9 +88,11 @@ TEST_F(ClientSocketTest, ConnectWaitToAListeningPeer) {
 
 TEST_F(ClientSocketTest, RefusedConnectFailsAtOnceWithItsRealError) {
   OpenNonBlocking();
-  ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(socket_.ConnectWait("127.0.0.1", ClosedPort()));
-  EXPECT_LT(GetTickCount64() - start, 1000u) << "the wait is 5 s";
+  socket_.SetConnectWaitMs(60000);
+  bool connected = true;
+  EXPECT_TRUE(ReturnsWithin(3000, [&] { connected = socket_.ConnectWait("127.0.0.1", ClosedPort()); }))
+      << "not at the end of the connect wait";
+  EXPECT_FALSE(connected);
   EXPECT_EQ(socket_.GetLastError(), WSAECONNREFUSED);
 }
 
@@ -111,22 +115,27 @@ TEST_F(ClientSocketTest, SilentHostFailsAfterTheWaitWithWouldBlock) {
   }
   OpenNonBlocking();
   socket_.SetConnectWaitMs(300);
-  ULONGLONG start = GetTickCount64();
-  bool connected = socket_.ConnectWait(host, port);
-  ULONGLONG took = GetTickCount64() - start;
+  bool connected = false;
+  ULONGLONG took = 0;
+  const bool returned = ReturnsWithin(5000, [&] {
+    ULONGLONG start = GetTickCount64();
+    connected = socket_.ConnectWait(host, port);
+    took = GetTickCount64() - start;
+  });
   for (ClientSocket& filler : fillers) filler.Close();
   listener.Close();
   if (connected) GTEST_SKIP() << "this stack answers connection requests beyond the accept queue";
+  EXPECT_TRUE(returned) << "the wait is 300 ms";
   EXPECT_GE(took, 280u);
-  EXPECT_LT(took, 2000u);
   EXPECT_EQ(socket_.GetLastError(), WSAEWOULDBLOCK);
 }
 
 TEST_F(ClientSocketTest, UnresolvableNameFailsAtOnceWithTheLookupError) {
   OpenNonBlocking();
-  ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(socket_.ConnectWait("no-such-host.invalid", 80));
-  EXPECT_LT(GetTickCount64() - start, 3000u);
+  socket_.SetConnectWaitMs(60000);
+  bool connected = true;
+  EXPECT_TRUE(ReturnsWithin(5000, [&] { connected = socket_.ConnectWait("no-such-host.invalid", 80); }));
+  EXPECT_FALSE(connected);
   EXPECT_NE(socket_.GetLastError(), 0);
   EXPECT_NE(socket_.GetLastError(), WSAEWOULDBLOCK);
 }

@@ -1,5 +1,5 @@
 // Replies that carry no acknowledgement, for each of the three exchanges: what each one logs,
-// tells the player and returns.
+// which box it hands back for the player and what it returns.
 #include <functional>
 #include <string>
 
@@ -12,6 +12,13 @@ using namespace testing_support;
 
 namespace {
 
+// What an exchange returned, the same for the three.
+struct Outcome {
+  bool accepted;
+  Notice notice;
+};
+Outcome Of(const Acknowledgement& ack) { return {ack.Accepted(), ack.notice}; }
+
 struct Exchange {
   const char* name;
   size_t requestLength;
@@ -19,7 +26,7 @@ struct Exchange {
   unsigned char otherType;
   const char* sentLog;      // written once the request is out
   const char* requestName;  // in the library's own line about a missing reply
-  std::function<bool(ServiceConnection&)> run;
+  std::function<Outcome(ServiceConnection&)> run;
   const char* noReplyLog;
   const char* wrongTypeLog;  // the other type, 108 or 109
   const char* tooShortLog;   // length 5
@@ -29,35 +36,22 @@ struct Exchange {
 
 const Exchange kExchanges[] = {
     {"login", 20, kLoginPacket, kUploadPacket, "RegisterUser: alice\n", "login",
-     [](ServiceConnection& c) { return RegisterUser(c, 0x01020304, 42); }, "RegisterUser : wait for packet error\n",
-     "RegisterUser : packet type error: 109\n", "RegisterUser : packet too short: 5\n", nullptr, nullptr},
+     [](ServiceConnection& c) { return Of(RegisterUser(c, 0x01020304, 42, "alice", "")); },
+     "RegisterUser : wait for packet error\n", "RegisterUser : packet type error: 109\n",
+     "RegisterUser : packet too short: 5\n", nullptr, nullptr},
     {"registration", kRegistrationLength, kRegistrationPacket, kLoginPacket, "", "registration",
-     [](ServiceConnection& c) { return UserReg(c, 0x0A0B0C0D, 5); }, "UserReg:wait for UserReg Recv Packet error\n",
-     "UserReg:wait for UserReg Recv Packet type error:108\n", "UserReg:wait for UserReg Recv Packet too short:5\n",
-     L"注册超时...请稍候再试！", L"数据错误...请稍候再试！"},
+     [](ServiceConnection& c) { return Of(UserReg(c, 0x0A0B0C0D, 5, "newbie", "secret", "n@example.org")); },
+     "UserReg:wait for UserReg Recv Packet error\n", "UserReg:wait for UserReg Recv Packet type error:108\n",
+     "UserReg:wait for UserReg Recv Packet too short:5\n", L"注册超时...请稍候再试！", L"数据错误...请稍候再试！"},
     {"upload", 19, kUploadPacket, kLoginPacket, "Upload GameScore: 77, GameID : 3, User name: bobby\n", "score upload",
-     [](ServiceConnection& c) { return UploadGameScore(c, 3, 77, "bobby"); },
+     [](ServiceConnection& c) {
+       return Outcome{UploadGameScore(c, 3, 77, "bobby"), {}};
+     },
      "Upload GameScore : wait for packet error\n", "UploadGameScore : packet type error: 108\n",
      "UploadGameScore : packet too short: 5\n", nullptr, nullptr},
 };
 
-class ExchangeTest : public ProtocolTest {
- protected:
-  void SetUp() override {
-    ProtocolTest::SetUp();
-    ScoreSessionState& session = Session();
-    session.loginName = "alice";
-    session.loginPassword = "";
-    session.regName = "newbie";
-    session.regPassword = "secret";
-    session.regEmail = "n@example.org";
-    session.registered = session.loggedIn = false;
-  }
-  void TearDown() override {
-    Session().SetAccountName("");
-    ProtocolTest::TearDown();
-  }
-};
+class ExchangeTest : public ProtocolTest {};
 
 }  // namespace
 
@@ -75,13 +69,12 @@ TEST_F(ExchangeTest, RepliesWithoutAnAcknowledgementFailEachExchange) {
     };
     for (const Case& c : cases) {
       ResetLog();
-      Notices().clear();
-      Session().SetAccountName("before");
       TestPeer peer;
       peer.Receive(e.requestLength).Send(c.reply).Hold();
       ServiceConnection connection;
       Connect(peer, connection);
-      EXPECT_FALSE(e.run(connection)) << e.name << ": " << c.what;
+      Outcome outcome = e.run(connection);
+      EXPECT_FALSE(outcome.accepted) << e.name << ": " << c.what;
       EXPECT_TRUE(peer.WaitScriptDone());
       std::string expected = std::string(e.sentLog) + c.log;
       // Beside the exchange's own line, the library says which server did not answer.
@@ -90,15 +83,13 @@ TEST_F(ExchangeTest, RepliesWithoutAnAcknowledgementFailEachExchange) {
                     " failed after _ ms: no reply within 400 ms\n";
       EXPECT_EQ(MaskStepTimes(Log()), expected) << e.name << ": " << c.what;
       if (c.box) {
-        ASSERT_EQ(Notices().size(), 1u) << e.name << ": " << c.what;
-        EXPECT_EQ(Notices()[0].text, c.box);
-        EXPECT_EQ(Notices()[0].title, L"提示");
-        EXPECT_EQ(Notices()[0].type, static_cast<unsigned>(MB_OK));
+        ASSERT_NE(outcome.notice.text, nullptr) << e.name << ": " << c.what;
+        EXPECT_EQ(FromGbk(outcome.notice.text), c.box);
+        EXPECT_EQ(FromGbk(outcome.notice.title), L"提示");
+        EXPECT_EQ(outcome.notice.type, static_cast<unsigned>(MB_OK));
       } else {
-        EXPECT_TRUE(Notices().empty()) << e.name << ": " << c.what;
+        EXPECT_EQ(outcome.notice.text, nullptr) << e.name << ": " << c.what;
       }
-      EXPECT_STREQ(Session().accountName, "before") << e.name << ": " << c.what;
-      EXPECT_FALSE(Session().loggedIn);
     }
   }
 }

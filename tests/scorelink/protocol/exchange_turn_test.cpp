@@ -72,14 +72,19 @@ TEST(ExchangeTurn, ATurnWhoseHolderEndedGoesToTheNextThreadAtOnce) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(taken, 5000));
 
   // The holder ends while this thread waits, and also before a later thread asks.
+  // The wait is far longer than the test waits: taken when the holder ended, not at its end.
   std::atomic<bool> got{false};
-  std::thread waiter([&] { got = connection.TakeTurn(5000); });
+  HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread waiter([&] {
+    got = connection.TakeTurn(60000);
+    SetEvent(returned);
+  });
   SetEvent(end);
   holder.join();
-  const ULONGLONG started = GetTickCount64();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(returned, 5000));
   waiter.join();
   EXPECT_TRUE(got);
-  EXPECT_LT(GetTickCount64() - started, 4000u) << "taken when the holder ended, not at the end of the wait";
+  CloseHandle(returned);
   CloseHandle(taken);
   CloseHandle(end);
 }

@@ -1,4 +1,4 @@
-// The login exchange: request bytes, acknowledgement table, boxes and the account name.
+// The login exchange: request bytes, acknowledgement table and the box each outcome calls for.
 #include <string>
 
 #include "protocol/exchanges.h"
@@ -12,26 +12,16 @@ namespace {
 
 class LoginTest : public ProtocolTest {
  protected:
-  void SetUp() override {
-    ProtocolTest::SetUp();
-    Session().loginName = "alice";
-    Session().loginPassword = "";
-    Session().SetAccountName("before");
-  }
-  void TearDown() override {
-    Session().SetAccountName("");
-    ProtocolTest::TearDown();
-  }
   // One login against a peer that answers with `reply` once the 20-byte request is in.
-  bool LoginAnswered(const std::string& reply) {
+  Acknowledgement LoginAnswered(const std::string& reply) {
     TestPeer peer;
     peer.Receive(20).Send(reply).Hold();
     ServiceConnection connection;
     Connect(peer, connection);
-    bool result = RegisterUser(connection, 0x01020304, 42);
+    Acknowledgement ack = RegisterUser(connection, 0x01020304, 42, "alice", "");
     EXPECT_TRUE(peer.WaitScriptDone());
     received_ = peer.Received();
-    return result;
+    return ack;
   }
   std::string received_;
 };
@@ -49,47 +39,37 @@ const char kLoginRequest[] =
 TEST_F(LoginTest, AcknowledgementTable) {
   struct Case {
     int ack;
-    bool result;
+    bool accepted;
     const char* log;  // after the common first lines
     const wchar_t* box;
-    const char* accountName;
+    bool known;  // the tried name becomes the session's account name
   } cases[] = {
-      {1, true, "    Register user successfully!\n", nullptr, "alice"},
-      {2, false, "    Username or password error!\n", L"用户名称或用户口令不正确，请重新输入...", "alice"},
-      {6, false, "\tUsername already logged!\n", L"该用户已经登录，请您使用其他帐号登录...", "alice"},
-      {3, false, "\tUnexpected error!\n", L"未知错误，无法登录！", "alice"},
-      {7, false, "    Error on registering: ACK=7\n", nullptr, "before"},
-      {0, false, "    Error on registering: ACK=0\n", nullptr, "before"},
-      {255, false, "    Error on registering: ACK=255\n", nullptr, "before"},
+      {1, true, "    Register user successfully!\n", nullptr, true},
+      {2, false, "    Username or password error!\n", L"用户名称或用户口令不正确，请重新输入...", true},
+      {6, false, "\tUsername already logged!\n", L"该用户已经登录，请您使用其他帐号登录...", true},
+      {3, false, "\tUnexpected error!\n", L"未知错误，无法登录！", true},
+      {7, false, "    Error on registering: ACK=7\n", nullptr, false},
+      {0, false, "    Error on registering: ACK=0\n", nullptr, false},
+      {255, false, "    Error on registering: ACK=255\n", nullptr, false},
   };
   for (const Case& c : cases) {
     ResetLog();
-    Notices().clear();
-    Session().SetAccountName("before");
-    EXPECT_EQ(LoginAnswered(AckReply(kLoginPacket, static_cast<unsigned char>(c.ack))), c.result) << c.ack;
+    Acknowledgement ack = LoginAnswered(AckReply(kLoginPacket, static_cast<unsigned char>(c.ack)));
+    EXPECT_EQ(ack.Accepted(), c.accepted) << c.ack;
+    EXPECT_EQ(ack.code, c.ack);
+    EXPECT_EQ(ack.known, c.known) << c.ack;
     EXPECT_EQ(received_, std::string(kLoginRequest, 20)) << c.ack;
     EXPECT_EQ(Log(), std::string("RegisterUser: alice\nOnRegisterUserResult:\n") + c.log) << c.ack;
     if (c.box) {
-      ASSERT_EQ(Notices().size(), 1u) << c.ack;
-      EXPECT_EQ(Notices()[0].text, c.box);
-      EXPECT_EQ(Notices()[0].title, L"错误");
-      EXPECT_EQ(Notices()[0].type, static_cast<unsigned>(MB_ICONSTOP));
+      ASSERT_NE(ack.notice.text, nullptr) << c.ack;
+      EXPECT_EQ(FromGbk(ack.notice.text), c.box);
+      EXPECT_EQ(FromGbk(ack.notice.title), L"错误");
+      EXPECT_EQ(ack.notice.type, static_cast<unsigned>(MB_ICONSTOP));
     } else {
-      EXPECT_TRUE(Notices().empty()) << c.ack;
+      EXPECT_EQ(ack.notice.text, nullptr) << c.ack;
     }
-    EXPECT_STREQ(Session().accountName, c.accountName) << c.ack;
+    EXPECT_TRUE(Notices().empty()) << "the exchange shows no box itself";
   }
-}
-
-TEST_F(LoginTest, RefusedLoginNameIsCarriedByTheNextUpload) {
-  TestPeer peer;
-  peer.Receive(20).Send(AckReply(kLoginPacket, 2)).Receive(19).Send(AckReply(kUploadPacket, 1)).Hold();
-  ServiceConnection connection;
-  Connect(peer, connection);
-  EXPECT_FALSE(RegisterUser(connection, 0x01020304, 42));
-  EXPECT_TRUE(UploadGameScore(connection, 42, 900, Session().accountName));
-  ASSERT_TRUE(peer.WaitScriptDone());
-  EXPECT_EQ(peer.Received().substr(20 + 13), std::string("alice\0", 6));
 }
 
 TEST_F(LoginTest, ReplyOfAnotherTypeIsConsumedAndFails) {
@@ -97,11 +77,12 @@ TEST_F(LoginTest, ReplyOfAnotherTypeIsConsumedAndFails) {
   peer.Receive(20).Send(AckReply(kUploadPacket, 1) + AckReply(kLoginPacket, 1)).Hold();
   ServiceConnection connection;
   Connect(peer, connection);
-  EXPECT_FALSE(RegisterUser(connection, 0x01020304, 42));
+  Acknowledgement ack = RegisterUser(connection, 0x01020304, 42, "alice", "");
+  EXPECT_FALSE(ack.received);
+  EXPECT_FALSE(ack.known);
+  EXPECT_EQ(ack.notice.text, nullptr);
   EXPECT_EQ(Log(), "RegisterUser: alice\nRegisterUser : packet type error: 109\n");
-  EXPECT_STREQ(Session().accountName, "before");
   EXPECT_EQ(connection.ReceiveBuffer().Size(), 6) << "only the wrong reply was taken";
-  EXPECT_TRUE(Notices().empty());
 }
 
 TEST_F(LoginTest, OverlongTextsAreRefusedBeforeAnythingIsSent) {
@@ -110,11 +91,8 @@ TEST_F(LoginTest, OverlongTextsAreRefusedBeforeAnythingIsSent) {
   ServiceConnection connection;
   Connect(peer, connection);
   ASSERT_TRUE(peer.WaitAccepted());
-  Session().loginPassword = std::string(256, 'p');
-  EXPECT_FALSE(RegisterUser(connection, 1, 42));
-  Session().loginPassword = "";
-  Session().loginName = std::string(256, 'n');
-  EXPECT_FALSE(RegisterUser(connection, 1, 42));
+  EXPECT_FALSE(RegisterUser(connection, 1, 42, "alice", std::string(256, 'p')).received);
+  EXPECT_FALSE(RegisterUser(connection, 1, 42, std::string(256, 'n'), "").received);
   EXPECT_EQ(Log(),
             "RegisterUser: account name or password longer than 255 bytes, not sent\n"
             "RegisterUser: account name or password longer than 255 bytes, not sent\n");

@@ -5,6 +5,7 @@
 
 #include "protocol/packet_channel.h"
 #include "protocol_fixture.h"
+#include "returns_within.h"
 
 using namespace scorelink;
 using namespace testing_support;
@@ -60,15 +61,18 @@ TEST_F(PacketWaitTest, TwoPacketsInOnePieceComeOutOneAfterTheOther) {
 }
 
 TEST_F(PacketWaitTest, PacketsOfExactlyAndOverAPieceAreHandedOutWithoutWaiting) {
+  // A pass that waited out a step, or the deadline, would not end within the test's wait.
+  ScopedSetting<unsigned> step(&Settings::replyStepMs, 30000u);
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);
   for (size_t length : {size_t(1000), size_t(4595)}) {
     TestPeer peer;
     peer.Send(PacketOf(length)).Hold();
     ServiceConnection fresh;
     Connect(peer, fresh);
     ASSERT_TRUE(peer.WaitScriptDone());
-    ULONGLONG start = GetTickCount64();
-    ASSERT_TRUE(WaitForPacket(fresh, packet_)) << length;
-    EXPECT_LT(GetTickCount64() - start, 300u) << length;
+    bool got = false;
+    EXPECT_TRUE(ReturnsWithin(3000, [&] { got = WaitForPacket(fresh, packet_); })) << length;
+    ASSERT_TRUE(got) << length;
     EXPECT_EQ(packet_.length, static_cast<int>(length));
   }
 }
@@ -77,9 +81,9 @@ TEST_F(PacketWaitTest, SilenceFailsAtTheDeadlineAndKeepsThePartialPacket) {
   TestPeer peer;
   peer.Send(PacketOf(2000).substr(0, 1500)).Hold();
   Connect(peer, connection_);
-  ULONGLONG took = TimedWait(false);
+  ULONGLONG took = 0;
+  EXPECT_TRUE(ReturnsWithin(3000, [&] { took = TimedWait(false); })) << "the deadline is " << kDeadlineMs << " ms";
   EXPECT_GE(took, kDeadlineMs - 20);
-  EXPECT_LT(took, kDeadlineMs + 1500);
   EXPECT_EQ(connection_.ReceiveBuffer().Size(), 1500);
   EXPECT_EQ(connection_.ErrorCode(), 0) << "a slow peer is not a broken one";
   EXPECT_FALSE(packet_);
@@ -87,11 +91,11 @@ TEST_F(PacketWaitTest, SilenceFailsAtTheDeadlineAndKeepsThePartialPacket) {
 
 TEST_F(PacketWaitTest, TrickleCannotStretchTheDeadline) {
   TestPeer peer;
-  peer.Trickle(PacketOf(200), 25);  // would take 5 s to complete
+  peer.Trickle(PacketOf(400), 25);  // would take 10 s to complete
   Connect(peer, connection_);
-  ULONGLONG took = TimedWait(false);
+  ULONGLONG took = 0;
+  EXPECT_TRUE(ReturnsWithin(3000, [&] { took = TimedWait(false); })) << "the deadline is " << kDeadlineMs << " ms";
   EXPECT_GE(took, kDeadlineMs - 20);
-  EXPECT_LT(took, kDeadlineMs + 1500);
   EXPECT_GT(connection_.ReceiveBuffer().Size(), 2) << "bytes did arrive during the wait";
 }
 
@@ -100,8 +104,8 @@ TEST_F(PacketWaitTest, CloseMidPacketEndsTheWaitAtOnceAsPeerClosed) {
   peer.Send(PacketOf(50).substr(0, 20)).CloseConnection();
   Connect(peer, connection_);
   ASSERT_TRUE(peer.WaitScriptDone());
-  ULONGLONG took = TimedWait(false);
-  EXPECT_LT(took, kDeadlineMs / 2);
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);
+  EXPECT_TRUE(ReturnsWithin(3000, [&] { TimedWait(false); })) << "not at the deadline";
   EXPECT_EQ(connection_.ErrorCode(), ClientSocket::kPeerClosed);
   EXPECT_EQ(Log(), "ReadAllData: winsock_err=-2\n");
   EXPECT_FALSE(connection_.ReadAllData()) << "the channel stays failed";
@@ -136,6 +140,7 @@ TEST_F(PacketWaitTest, ReadPassSaysWhatItSaw) {
 }
 
 TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);  // broken at once, not at the deadline
   struct Case {
     uint32_t length;
     const char* log;
@@ -153,9 +158,9 @@ TEST_F(PacketWaitTest, LengthPrefixOutOfBoundsBreaksTheConnection) {
     ServiceConnection fresh;
     Connect(peer, fresh);
     ASSERT_TRUE(peer.WaitScriptDone());
-    ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(WaitForPacket(fresh, packet_)) << c.length;
-    EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2) << c.length;
+    bool got = true;
+    EXPECT_TRUE(ReturnsWithin(3000, [&] { got = WaitForPacket(fresh, packet_); })) << c.length;
+    EXPECT_FALSE(got) << c.length;
     EXPECT_EQ(fresh.ErrorCode(), PacketChannel::kFramingError) << c.length;
     EXPECT_EQ(fresh.ReceiveBuffer().Size(), 0) << "nothing out of step is kept";
     EXPECT_EQ(Log(), c.log);

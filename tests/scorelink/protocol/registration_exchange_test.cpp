@@ -1,4 +1,5 @@
-// The registration exchange: the fixed record, acknowledgement table, boxes and session effects.
+// The registration exchange: the fixed record, acknowledgement table and the box each outcome
+// calls for.
 #include <string>
 
 #include "protocol/exchanges.h"
@@ -12,24 +13,15 @@ namespace {
 
 class RegistrationTest : public ProtocolTest {
  protected:
-  void SetUp() override {
-    ProtocolTest::SetUp();
-    ScoreSessionState& session = Session();
-    session.regName = "newbie";
-    session.regPassword = "secret";
-    session.regEmail = "n@example.org";
-    session.SetAccountName("before");
-    session.registered = session.loggedIn = false;
-  }
-  bool RegistrationAnswered(const std::string& reply) {
+  Acknowledgement RegistrationAnswered(const std::string& reply) {
     TestPeer peer;
     peer.Receive(kRegistrationLength).Send(reply).Hold();
     ServiceConnection connection;
     Connect(peer, connection);
-    bool result = UserReg(connection, 0x0A0B0C0D, 5);
+    Acknowledgement ack = UserReg(connection, 0x0A0B0C0D, 5, "newbie", "secret", "n@example.org");
     EXPECT_TRUE(peer.WaitScriptDone());
     received_ = peer.Received();
-    return result;
+    return ack;
   }
   std::string received_;
 };
@@ -56,23 +48,19 @@ TEST_F(RegistrationTest, AcknowledgementTable) {
   };
   for (const Case& c : cases) {
     ResetLog();
-    Notices().clear();
-    Session().SetAccountName("before");
-    Session().registered = Session().loggedIn = false;
-    EXPECT_EQ(RegistrationAnswered(c.reply), c.result) << c.log;
+    Acknowledgement ack = RegistrationAnswered(c.reply);
+    EXPECT_EQ(ack.Accepted(), c.result) << c.log;
     EXPECT_EQ(received_, RegistrationRequest(0x0A0B0C0D, 5, "newbie", "secret", "n@example.org"));
     EXPECT_EQ(Log(), c.log);
     if (c.box) {
-      ASSERT_EQ(Notices().size(), 1u) << c.log;
-      EXPECT_EQ(Notices()[0].text, c.box);
-      EXPECT_EQ(Notices()[0].title, c.title);
-      EXPECT_EQ(Notices()[0].type, c.type);
+      ASSERT_NE(ack.notice.text, nullptr) << c.log;
+      EXPECT_EQ(FromGbk(ack.notice.text), c.box);
+      EXPECT_EQ(FromGbk(ack.notice.title), c.title);
+      EXPECT_EQ(ack.notice.type, c.type);
     } else {
-      EXPECT_TRUE(Notices().empty());
+      EXPECT_EQ(ack.notice.text, nullptr);
     }
-    EXPECT_STREQ(Session().accountName, c.result ? "newbie" : "before");
-    EXPECT_EQ(Session().registered, c.result);
-    EXPECT_EQ(Session().loggedIn, c.result);
+    EXPECT_TRUE(Notices().empty()) << "the exchange shows no box itself";
   }
 }
 
@@ -82,11 +70,11 @@ TEST_F(RegistrationTest, TextsThatDoNotFitTheirFieldsAreRefusedBeforeSending) {
   ServiceConnection connection;
   Connect(peer, connection);
   ASSERT_TRUE(peer.WaitAccepted());
-  Session().regEmail = std::string(64, 'e');
-  EXPECT_FALSE(UserReg(connection, 1, 5));
+  Acknowledgement ack = UserReg(connection, 1, 5, "newbie", "secret", std::string(64, 'e'));
+  EXPECT_FALSE(ack.received);
+  EXPECT_EQ(ack.notice.text, nullptr);
   EXPECT_EQ(Log(),
             "UserReg: a text does not fit its field (name 31, password 31, e-mail 63 bytes at most), not sent\n");
-  EXPECT_TRUE(Notices().empty());
   EXPECT_EQ(connection.SendQueue().Size(), 0);
   EXPECT_EQ(peer.Received(), "");
 }

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "api/session_state.h"
+#include "session/session_state.h"
 #include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
+#include "returns_within.h"
 
 using namespace scorelink;
 using namespace testing_support;
@@ -50,9 +51,11 @@ TEST_F(UploadTest, PeerCloseEndsTheWaitAtOnce) {
   peer.Receive(19).CloseConnection();
   ServiceConnection connection;
   Connect(peer, connection);
-  ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(UploadGameScore(connection, 3, 77, "bobby"));
-  EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2);
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);
+  bool accepted = true;
+  EXPECT_TRUE(ReturnsWithin(3000, [&] { accepted = UploadGameScore(connection, 3, 77, "bobby"); }))
+      << "not at the deadline";
+  EXPECT_FALSE(accepted);
   EXPECT_EQ(MaskStepTimes(Log()), std::string(kHeader) +
                                       "ReadAllData: winsock_err=-2\nUpload GameScore : wait for packet error\n"
                                       "Front-end reply from 127.0.0.1:" +
@@ -70,28 +73,23 @@ TEST_F(UploadTest, OverlongAccountNameIsRefusedBeforeSending) {
   EXPECT_EQ(peer.Received(), "");
 }
 
-// The reply is taken as soon as it is whole: no exchange on loopback waits out a step.
-TEST_F(UploadTest, AnExchangeCostsFarLessThanAWaitStep) {
-  // The real 100 ms step and 60 s deadline.
-  ScopedSetting<unsigned> step(&Settings::replyStepMs, Settings().replyStepMs);
-  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, Settings().replyDeadlineMs);
+// The reply is taken as soon as it is whole: no exchange waits out a step. With a step of 30 s,
+// nine exchanges that each waited one out would not end within the test's wait. (What an
+// exchange costs is measured by the upload benchmark.)
+TEST_F(UploadTest, AnExchangeWaitsOutNoStep) {
+  ScopedSetting<unsigned> step(&Settings::replyStepMs, 30000u);
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);
   const int kRounds = 9;
   TestPeer peer;
   for (int i = 0; i < kRounds; ++i) peer.Receive(19).Send(AckReply(kUploadPacket, 1));
   peer.Hold();
   ServiceConnection connection;
   Connect(peer, connection);
-  std::vector<ULONGLONG> took;
-  for (int i = 0; i < kRounds; ++i) {
-    LARGE_INTEGER start, end, frequency;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    EXPECT_TRUE(UploadGameScore(connection, 3, i, "bobby"));
-    QueryPerformanceCounter(&end);
-    took.push_back((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
-  }
-  std::sort(took.begin(), took.end());
-  EXPECT_LT(took[kRounds / 2], 50u) << "median in ms";
+  int accepted = 0;
+  EXPECT_TRUE(ReturnsWithin(5000, [&] {
+    for (int i = 0; i < kRounds; ++i) accepted += UploadGameScore(connection, 3, i, "bobby") ? 1 : 0;
+  }));
+  EXPECT_EQ(accepted, kRounds);
 }
 
 // The worker connects the session's connection to the router first and then to a front-end, while
@@ -107,9 +105,12 @@ TEST_F(UploadTest, TheSessionsConnectionTakesUploadsOnlyOnceTheWorkerMadeItReady
   session.gameId = 3;
   session.SetAccountName("bobby");
 
-  ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(zqGameScoreUpload(77), -1) << "connected, not yet ready";
-  EXPECT_LT(GetTickCount64() - start, kDeadlineMs / 2);
+  {
+    ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);
+    int result = 0;
+    EXPECT_TRUE(ReturnsWithin(3000, [&] { result = zqGameScoreUpload(77); })) << "at once";
+    EXPECT_EQ(result, -1) << "connected, not yet ready";
+  }
   EXPECT_EQ(Log(), "");
 
   connection->MarkReadyForRequests();

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "api/session_state.h"
+#include "session/session_state.h"
 #include "config/paths_log.h"
 #include "protocol/byte_codec.h"
-#include "protocol/notice_box.h"
+#include "session/notice_box.h"
 #include "protocol/service_connection.h"
 #include "scoped_setting.h"
 #include "test_files.h"

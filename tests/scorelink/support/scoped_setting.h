@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "api/settings.h"
+#include "config/settings.h"
 
 namespace testing_support {
 

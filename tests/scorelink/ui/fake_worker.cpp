@@ -1,7 +1,7 @@
 #include "fake_worker.h"
 
-#include "api/settings.h"
-#include "protocol/session_status.h"
+#include "config/settings.h"
+#include "ui/session_link.h"
 #include "ui/info_new.h"
 
 namespace testing_support {

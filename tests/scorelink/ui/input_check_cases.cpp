@@ -4,7 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "api/session_state.h"
+#include "session/session_state.h"
 #include "login_player.h"
 
 namespace testing_support {

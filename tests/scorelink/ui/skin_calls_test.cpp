@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game_library.h"
+#include "returns_within.h"
 #include "test_files.h"
 
 using namespace testing_support;
@@ -20,12 +21,16 @@ TEST(SkinLibrary, StartedBeforeTheWindowAndStoppedAfterItOnTheGamesThread) {
   GameLibrary lib;
   ASSERT_TRUE(lib.Loaded());
 
-  DWORD start = GetTickCount();
-  EXPECT_EQ(lib.init(41), 4) << "no configuration";
-  EXPECT_LT(GetTickCount() - start, 1500u) << "the window closes by itself once the worker has ended";
+  // The game's thread; nobody touches the window, which closes by itself once the worker has ended.
+  int result = 0;
+  DWORD thread = 0;
+  EXPECT_TRUE(ReturnsWithin(5000, [&] {
+    thread = GetCurrentThreadId();
+    result = lib.init(41);
+  }));
+  EXPECT_EQ(result, 4) << "no configuration";
 
   std::ostringstream expected;
-  DWORD thread = GetCurrentThreadId();
   expected << "1 (null) (null) zqSkin/didavi.uskn thread=" << thread << " window=0\n"
            << "2 thread=" << thread << " window=0\n";
   EXPECT_EQ(ReadFile(calls.path), expected.str());

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "api/init_sequence.h"
+#include "session/init_sequence.h"
 #include "config/simple_config.h"
-#include "protocol/session_status.h"
+#include "ui/session_link.h"
 #include "protocol_fixture.h"
 #include "score_service.h"
 #include "wire_format.h"

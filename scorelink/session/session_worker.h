@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "protocol/session_status.h"
+#include "ui/session_link.h"
 
 namespace scorelink {
 class ServiceConnection;

@@ -11,8 +11,6 @@
 
 namespace scorelink {
 
-struct SessionSteps;
-
 // Same meaning as MessageBoxA without an owner: GBK text and title, MB_* type flags.
 using NoticeBoxFn = int (*)(const char* text, const char* title, unsigned type);
 
@@ -36,8 +34,6 @@ struct Settings {
   std::string accountWebHost;
   // The message boxes that tell the player about a refused request; nullptr: the system's.
   NoticeBoxFn noticeBox = nullptr;
-  // The steps of the initialisation sequence; nullptr: the library's own (DefaultSteps).
-  const SessionSteps* steps = nullptr;
 };
 
 const Settings& CurrentSettings();

@@ -1,16 +1,17 @@
-#include "protocol/session_worker.h"
+#include "session/session_worker.h"
 
 #include <string>
 
-#include "api/session_state.h"
-#include "api/settings.h"
 #include "config/paths_log.h"
+#include "config/settings.h"
 #include "config/simple_config.h"
+#include "protocol/exchanges.h"
+#include "protocol/failure_reason.h"
 #include "protocol/packet_wait.h"
 #include "protocol/router_reply.h"
 #include "protocol/service_connection.h"
-#include "protocol/exchanges.h"
-#include "protocol/failure_reason.h"
+#include "session/notice_box.h"
+#include "session/session_state.h"
 
 namespace scorelink {
 namespace {
@@ -110,9 +111,15 @@ bool ConnectFrontEnd(ServiceConnection& connection, HWND window, const RouterLis
   return false;
 }
 
+// The login with the texts the window handed over. Every outcome the exchange's table knows names
+// the account that was tried, refused or not: later uploads carry it.
 bool ServeLogin(ServiceConnection& connection, HWND window, uint32_t routerValue, int32_t gameId) {
   ScoreSessionState& session = Session();
-  if (!RegisterUser(connection, routerValue, gameId)) {
+  const std::string name = session.loginName;
+  Acknowledgement ack = RegisterUser(connection, routerValue, gameId, name, session.loginPassword);
+  if (ack.known) session.SetAccountName(name.c_str());
+  Tell(ack.notice);
+  if (!ack.Accepted()) {
     ResetEvent(session.requestEvents[kLoginEvent]);
     Report(window, kStatusRequestFailed);
     return false;
@@ -131,15 +138,20 @@ bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t rout
     Report(window, kStatusRegistered);
     return false;
   }
-  if (!UserReg(connection, routerValue, gameId)) {
+  const std::string name = session.regName;
+  Acknowledgement ack = UserReg(connection, routerValue, gameId, name, session.regPassword, session.regEmail);
+  Tell(ack.notice);
+  if (!ack.Accepted()) {
     ResetEvent(event);
     Report(window, kStatusRequestFailed);
     return false;
   }
-  Report(window, kStatusRegistered);
+  // A registration logs the new account in: it is the session's from here on.
+  session.SetAccountName(name.c_str());
   session.registered = true;
-  WriteLog("Register successfully\n");
   session.loggedIn = true;
+  Report(window, kStatusRegistered);
+  WriteLog("Register successfully\n");
   WriteLog("Login successfully\n");
   return true;
 }

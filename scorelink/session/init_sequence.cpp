@@ -1,4 +1,4 @@
-#include "api/init_sequence.h"
+#include "session/init_sequence.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -6,19 +6,22 @@
 #include <cstdio>
 #include <memory>
 
-#include "api/session_state.h"
-#include "api/settings.h"
-#include "protocol/service_connection.h"
 #include "config/paths_log.h"
+#include "protocol/service_connection.h"
+#include "session/session_state.h"
 
 namespace scorelink {
 namespace {
 const SessionSteps g_defaultSteps = DefaultSteps();
+const SessionSteps* g_steps = nullptr;
 }  // namespace
 
-const SessionSteps& Steps() {
-  const SessionSteps* steps = CurrentSettings().steps;
-  return steps ? *steps : g_defaultSteps;
+const SessionSteps& Steps() { return g_steps ? *g_steps : g_defaultSteps; }
+
+const SessionSteps* UseSessionSteps(const SessionSteps* steps) {
+  const SessionSteps* old = g_steps;
+  g_steps = steps;
+  return old;
 }
 
 bool OtherInstanceRuns(int gameId) {
@@ -34,7 +37,7 @@ bool OtherInstanceRuns(int gameId) {
   return false;
 }
 
-int RunInitialisation(int gameId) {
+int RunInitialisation(int gameId, void (*prepareWindowThread)()) {
   ScoreSessionState& session = Session();
   if (!ServiceEnabled()) return 0;
   if (session.initialised) return 0;
@@ -55,6 +58,7 @@ int RunInitialisation(int gameId) {
   WriteLog("Tolvane Root Folder: %s\n", GetRootFolder().c_str());
   Steps().startSkin("zqSkin/didavi.uskn");
   session.resultCode = 0;
+  if (prepareWindowThread) prepareWindowThread();
   Steps().runLoginWindow(SessionStartRoutine);
   Steps().stopSkin();
   return session.resultCode;

@@ -8,7 +8,7 @@ namespace scorelink {
 class ServiceConnection;
 
 // The steps the sequence reaches in other subsystems. The library's own are DefaultSteps();
-// tests put a table of their own in the settings to watch the order.
+// tests put a table of their own in place (UseSessionSteps) to watch the order.
 struct SessionSteps {
   bool (*loadConfig)(const char* path);                                       // load "zqGameScore.ini"
   void (*downloadConfig)(int gameId);                                         // refresh the router address
@@ -20,14 +20,19 @@ struct SessionSteps {
   void (*runLoginWindow)(LPTHREAD_START_ROUTINE routine);
 };
 
-// The table in use: the settings' one, else the library's own.
+// The table in use: the one put in place, else the library's own.
 const SessionSteps& Steps();
 SessionSteps DefaultSteps();
+// Puts `steps` in place (nullptr: the library's own again) and returns the table it replaces.
+// Only while no session runs on another thread.
+const SessionSteps* UseSessionSteps(const SessionSteps* steps);
 
 // Single-instance mark: true when another instance of this game runs. Creates the mark otherwise.
 bool OtherInstanceRuns(int gameId);
 
-int RunInitialisation(int gameId);
+// `prepareWindowThread` (when given) readies the calling thread for the login window just before
+// it is shown, and only then: the application object's OLE and COM set-up.
+int RunInitialisation(int gameId, void (*prepareWindowThread)() = nullptr);
 DWORD WINAPI SessionStartRoutine(LPVOID window);
 
 }  // namespace scorelink

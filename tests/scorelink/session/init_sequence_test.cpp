@@ -1,6 +1,6 @@
 // The order of the initialisation sequence and the outcomes of the session start routine,
 // with every outside step replaced by a recorder.
-#include "api/init_sequence.h"
+#include "session/init_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "api/session_state.h"
+#include "session/session_state.h"
 #include "protocol/service_connection.h"
-#include "scoped_setting.h"
 
 using namespace scorelink;
-using namespace testing_support;
 
 namespace {
 
@@ -70,8 +68,14 @@ class InitSequence : public ::testing::Test {
   }
   void TearDown() override { Session().ReplaceFrontEnd(nullptr); }
 
+  // The recording table in place for as long as the fixture lives, however the test ends.
+  struct StepsInPlace {
+    explicit StepsInPlace(const SessionSteps* steps) : old(UseSessionSteps(steps)) {}
+    ~StepsInPlace() { UseSessionSteps(old); }
+    const SessionSteps* old;
+  };
   const SessionSteps recording_ = RecordingSteps();
-  ScopedSetting<const SessionSteps*> steps_{&Settings::steps, &recording_};
+  StepsInPlace steps_{&recording_};
 };
 
 }  // namespace

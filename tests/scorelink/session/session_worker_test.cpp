@@ -1,6 +1,6 @@
 // The session worker driven as the login window drives it: a window on the test thread records
 // every status, answers it and, like the player, writes texts and signals requests in reply.
-#include "protocol/session_worker.h"
+#include "session/session_worker.h"
 
 #include <deque>
 #include <functional>
@@ -181,13 +181,24 @@ TEST_F(SessionWorkerTest, FailedLoginsKeepServing) {
   frontEnd.Start();
   TestPeer router;
   StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
+  Session().SetAccountName("before");
   g_reactions[0] = [] { Signal(kLoginEvent); };
-  g_reactions[2] = [] {
+  std::vector<std::string> accounts;
+  std::vector<size_t> boxes;
+  g_reactions[2] = [&] {
     EXPECT_FALSE(Signalled(kLoginEvent)) << "reset before the status is sent";
+    accounts.push_back(Session().accountName);
+    boxes.push_back(Notices().size());
     Signal(kLoginEvent);
   };
   EXPECT_TRUE(Run());
   EXPECT_EQ(g_statuses, (std::vector<int>{0, 2, 2, 1}));
+  // The refusal names the tried account (uploads would carry it) and its box is shown before the
+  // status goes out; the reply of another exchange changes neither.
+  EXPECT_EQ(accounts, (std::vector<std::string>{kName, kName}));
+  EXPECT_EQ(boxes, (std::vector<size_t>{1, 1}));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_EQ(Notices()[0].text, L"用户名称或用户口令不正确，请重新输入...");
   EXPECT_TRUE(Signalled(kLoginEvent)) << "left signalled after the success";
   EXPECT_TRUE(Session().loggedIn);
   EXPECT_FALSE(Session().registered);
@@ -209,6 +220,7 @@ TEST_F(SessionWorkerTest, RegistrationSucceeds) {
   };
   EXPECT_TRUE(Run());
   EXPECT_EQ(g_statuses, (std::vector<int>{0, 3}));
+  EXPECT_STREQ(Session().accountName, "bob");
   EXPECT_TRUE(Session().registered);
   EXPECT_TRUE(Session().loggedIn);
   EXPECT_TRUE(Signalled(kRegisterEvent));

@@ -5,6 +5,7 @@
 #include "protocol/exchanges.h"
 #include "protocol/service_requests.h"
 #include "protocol_fixture.h"
+#include "session/notice_box.h"
 
 using namespace scorelink;
 using namespace testing_support;
@@ -47,14 +48,16 @@ class NoticeBoxScreenTest : public ProtocolTest {
 }  // namespace
 
 TEST_F(NoticeBoxScreenTest, RefusedLoginShowsAStopBoxWithoutOwner) {
-  Session().loginName = "alice";
-  Session().loginPassword = "pw";
   TestPeer peer;
   peer.Receive(22).Send(AckReply(kLoginPacket, 6)).Hold();
   ServiceConnection connection;
   Connect(peer, connection);
   bool result = true;
-  std::thread exchange([&] { result = RegisterUser(connection, 1, 2); });
+  std::thread exchange([&] {
+    Acknowledgement ack = RegisterUser(connection, 1, 2, "alice", "pw");
+    Tell(ack.notice);
+    result = ack.Accepted();
+  });
   ScreenBox box;
   bool shown = ReadAndDismissBox(L"错误", &box);
   exchange.join();
@@ -66,14 +69,11 @@ TEST_F(NoticeBoxScreenTest, RefusedLoginShowsAStopBoxWithoutOwner) {
 }
 
 TEST_F(NoticeBoxScreenTest, RegistrationReplyOfAnotherTypeShowsANoticeWithoutIcon) {
-  Session().regName = "n";
-  Session().regPassword = "p";
-  Session().regEmail = "e";
   TestPeer peer;
   peer.Receive(kRegistrationLength).Send(AckReply(kUploadPacket, 1)).Hold();
   ServiceConnection connection;
   Connect(peer, connection);
-  std::thread exchange([&] { UserReg(connection, 1, 2); });
+  std::thread exchange([&] { Tell(UserReg(connection, 1, 2, "n", "p", "e").notice); });
   ScreenBox box;
   bool shown = ReadAndDismissBox(L"提示", &box);
   exchange.join();

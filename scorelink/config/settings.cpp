@@ -1,4 +1,4 @@
-#include "api/settings.h"
+#include "config/settings.h"
 
 // The build settings (see scorelink/CMakeLists.txt); these defaults serve a build without them.
 #ifndef SCORELINK_CONFIG_WEB_HOST

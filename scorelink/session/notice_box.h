@@ -3,10 +3,14 @@
 // (the notice box of the settings).
 #pragma once
 
-#include "api/settings.h"
+#include "config/settings.h"
+#include "protocol/exchange.h"
 
 namespace scorelink {
 
 int ShowNoticeBox(const char* text, const char* title, unsigned type);
+
+// Shows the box an exchange's outcome calls for; nothing when it calls for none.
+void Tell(const Notice& notice);
 
 }  // namespace scorelink
