@@ -6,7 +6,11 @@ set -eu
 need=
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb cmake make googletest iproute2 chromium clang-format llvm clang lld pkgconf $*"
+# Both architectures: the i686 toolchain and Wine's 32-bit loader, the x86_64 toolchain and its
+# 64-bit loader; each suite runs in a prefix of its own architecture.
+packages="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386"
+packages="$packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
+packages="$packages xvfb cmake make googletest iproute2 chromium clang-format llvm clang lld pkgconf $*"
 # SQLite is built from Debian's source package: apt unpacks it with dpkg-source, and its
 # single-file form is made with a native compiler and tclsh.
 packages="$packages dpkg-dev tcl gcc make xz-utils"

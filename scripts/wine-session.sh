@@ -4,13 +4,22 @@
 # prefix's wineserver already running, then shuts the server and the display down.
 # A pre-started server matters: when the test runner's children start it, Wine's
 # background processes hold the runner's output pipe and every test costs seconds.
+# WINEARCH (win32, the default, or win64) is the prefix's architecture: a 32-bit program in a
+# 64-bit prefix runs under WoW64, which is not the system a 32-bit game meets on 32-bit Windows.
 set -u
 prefix=$1; shift
 mkdir -p "$prefix"
 WINEPREFIX=$(cd "$prefix" && pwd)
 WINEDEBUG=-all
 LC_ALL=zh_CN.UTF-8
-export WINEPREFIX WINEDEBUG LC_ALL
+WINEARCH=${WINEARCH:-win32}
+export WINEPREFIX WINEDEBUG LC_ALL WINEARCH
+# With wine64 installed a prefix made without WINEARCH is a 64-bit one: a prefix of the other
+# architecture (it holds only what this script made) is made again.
+if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q "^#arch=$WINEARCH\$" "$WINEPREFIX/system.reg"; then
+  echo "wine-session: $WINEPREFIX is not a $WINEARCH prefix; making it again" >&2
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+fi
 
 # The pid that holds the lock of display $1, if any.
 display_owner() { tr -d ' ' 2>/dev/null < "/tmp/.X$1-lock"; }
@@ -79,9 +88,9 @@ trap cleanup EXIT INT TERM
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-session: initialising prefix $WINEPREFIX" >&2
   # With wine64 installed a new prefix is 64-bit by default, and a 32-bit program in it runs under
-  # WoW64 (its Program Files is "Program Files (x86)"). The tree is 32-bit: its prefix is too,
-  # unless WINEARCH names another. Only a new prefix takes it; Wine refuses it for an existing one.
-  WINEARCH=${WINEARCH:-win32} wineboot --init >/dev/null 2>&1
+  # WoW64 (its Program Files is "Program Files (x86)"): WINEARCH, exported above, decides. Only a
+  # new prefix takes it; Wine refuses it for an existing one.
+  wineboot --init >/dev/null 2>&1
   wineserver -w
 fi
 wineserver -p

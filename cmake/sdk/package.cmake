@@ -20,12 +20,18 @@ add_library(scorelink::scorelink ALIAS scorelink)
 add_library(wirekit::wirekit ALIAS wirekit)
 
 # The MSVC import library, from the same module definition as the DLL's exports. MinGW's
-# .dll.a carries no safe exception handler table, which MSVC-style linkers refuse for x86.
+# .dll.a carries no safe exception handler table, which MSVC-style linkers refuse for x86; the
+# x86_64 one is made the same way for one recipe.
 find_program(SDK_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(SDK_DLLTOOL_MACHINE i386:x86-64)
+else()
+  set(SDK_DLLTOOL_MACHINE i386)
+endif()
 set(SDK_MSVC_IMPLIB ${CMAKE_BINARY_DIR}/lib/scorelink.lib)
 add_custom_command(OUTPUT ${SDK_MSVC_IMPLIB}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
-  COMMAND ${SDK_LLVM_DLLTOOL} -m i386 -d ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def -l ${SDK_MSVC_IMPLIB}
+  COMMAND ${SDK_LLVM_DLLTOOL} -m ${SDK_DLLTOOL_MACHINE} -d ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def -l ${SDK_MSVC_IMPLIB}
   DEPENDS ${PROJECT_SOURCE_DIR}/scorelink/api/scorelink.def
   COMMENT "MSVC import library scorelink.lib")
 add_custom_target(scorelink_msvc_implib ALL DEPENDS ${SDK_MSVC_IMPLIB})

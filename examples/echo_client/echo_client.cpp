@@ -20,32 +20,32 @@ class EchoClient : public KSyncSessionBase {
   const std::string& Failure() const { return failure_; }
 
   // On the network thread: the connection is made (or failed).
-  int OnConnect(unsigned int, unsigned long error) override {
+  int OnConnect(SOCKET, unsigned long error) override {
     if (error != 0) return Finish("cannot connect", error);
     // A short text goes out in one piece; a longer one would wait for OnWrite for the rest.
-    if (socket_.Send(text_.data(), text_.size()) != static_cast<int>(text_.size()))
+    if (socket_.Send(text_.data(), static_cast<unsigned long>(text_.size())) != static_cast<int>(text_.size()))
       return Finish("cannot send", WSAGetLastError());
     return 0;
   }
   // On the network thread: bytes arrived. Read() appends behind those read before.
-  int OnRead(unsigned int, unsigned long error) override {
+  int OnRead(SOCKET, unsigned long error) override {
     if (error != 0 || socket_.Read() != 1) return Finish("cannot read", error ? error : WSAGetLastError());
     std::string echoed(static_cast<char*>(socket_.GetBufferToRead()), socket_.GetBytesRead());
     if (echoed.size() < text_.size()) return 0;  // more to come
     return echoed == text_ ? Finish(nullptr, 0) : Finish("the echo differs", 0);
   }
-  int OnClose(unsigned int, unsigned long error) override { return Finish("closed before the echo", error); }
+  int OnClose(SOCKET, unsigned long error) override { return Finish("closed before the echo", error); }
 
   // Events this session does not ask for.
-  int OnWrite(unsigned int, unsigned long) override { return 0; }
-  int OnAccept(unsigned int, unsigned long) override { return 0; }
-  int OnOutOfBand(unsigned int, unsigned long) override { return 0; }
+  int OnWrite(SOCKET, unsigned long) override { return 0; }
+  int OnAccept(SOCKET, unsigned long) override { return 0; }
+  int OnOutOfBand(SOCKET, unsigned long) override { return 0; }
   int OnError(unsigned long) override { return 0; }
   void OnTimer(unsigned int) override {}
   int OnIdle() override { return 0; }
   // The network thread serves the socket that the session names here.
-  unsigned int GetSocket() override { return socket_.GetSocket(); }
-  void SetSocket(unsigned int socket) override { socket_.SetSocket(socket); }
+  SOCKET GetSocket() override { return socket_.GetSocket(); }
+  void SetSocket(SOCKET socket) override { socket_.SetSocket(socket); }
 
  private:
   int Finish(const char* failure, unsigned long error) {

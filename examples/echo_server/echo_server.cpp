@@ -56,7 +56,8 @@ class EchoServer : public KAsyncSessionBase {
     if (WaitForSingleObject(drained_, 5000) != WAIT_OBJECT_0) return false;
     // Closing the port would not wake a waiting worker: an empty packet does.
     for (size_t i = 0; i < workers_.size(); ++i) PostQueuedCompletionStatus(port_, 0, 0, nullptr);
-    return WaitForMultipleObjects(workers_.size(), workers_.data(), TRUE, 5000) < WAIT_OBJECT_0 + workers_.size();
+    const DWORD count = static_cast<DWORD>(workers_.size());
+    return WaitForMultipleObjects(count, workers_.data(), TRUE, 5000) < WAIT_OBJECT_0 + count;
   }
 
   int HandleAccept(KAsyncAcceptResultImpl& result) override {

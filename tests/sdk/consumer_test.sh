@@ -1,16 +1,22 @@
 #!/bin/bash
-# consumer_test.sh WINE_EXEC BUILD_DIR WORK: uses the SDK as a new user would, from installed
-# files alone. Installs the build into a fresh prefix; checks the shipped DLLs (stripped, debug
+# consumer_test.sh WINE_EXEC BUILD_DIR WORK ARCH: uses the SDK as a new user would, from installed
+# files alone, for the build's architecture (i686 or x86_64). Installs the build into a fresh prefix; checks the shipped DLLs (stripped, debug
 # files linked, system imports only); builds the installed examples as a CMake project of its
 # own with find_package, a game and a client with pkg-config, and a game the MSVC way
 # (clang-cl's target, lld-link, scorelink.lib, no C runtime); then runs them under Wine: the echo
 # pair, and each game logging a player in and uploading to the local score service.
 set -u
-WINE_EXEC=$1 build=$2 work=$3
+WINE_EXEC=$1 build=$2 work=$3 arch=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/example_steps.sh"
 SCORE_SERVICE=$build/bin/score_service.exe LOGIN_PLAYER=$build/bin/demo_player.exe
-mingw=i686-w64-mingw32
+mingw=$arch-w64-mingw32
+# The names of the same machine for CMake, clang's MSVC target and llvm-dlltool.
+case $arch in
+  i686) cmake_processor=x86 msvc_target=i686-pc-windows-msvc dlltool_machine=i386 ;;
+  x86_64) cmake_processor=AMD64 msvc_target=x86_64-pc-windows-msvc dlltool_machine=i386:x86-64 ;;
+  *) echo "consumer test: unknown architecture $arch"; exit 1 ;;
+esac
 prefix=$work/prefix
 rm -rf "$work" && mkdir -p "$work"
 step() { echo "--- $*"; }
@@ -39,7 +45,7 @@ done
 
 step "CMake project with find_package"
 cp -r "$prefix/share/doc/scoreclient/examples" "$work/src"
-cmake -S "$work/src" -B "$work/cmake" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86 \
+cmake -S "$work/src" -B "$work/cmake" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=$cmake_processor \
   -DCMAKE_C_COMPILER=$mingw-gcc-posix -DCMAKE_CXX_COMPILER=$mingw-g++-posix -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure failed"; }
 cmake --build "$work/cmake" -j4 > "$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build failed"; }
@@ -56,8 +62,10 @@ $mingw-g++-posix -std=c++17 "$work/src/echo_client/echo_client.cpp" -o "$pc/echo
 
 step "MSVC-style link"
 msvc=$work/msvc && mkdir -p "$msvc"
-llvm-dlltool -m i386 -k -d "$here/kernel32.def" -l "$msvc/kernel32.lib" &&
-  clang --target=i686-pc-windows-msvc -O2 -c "$here/msvc_game.c" -I"$prefix/include" -o "$msvc/game.obj" &&
+# x64 has one calling convention and no @N in its names.
+if [ "$arch" = i686 ]; then cp "$here/kernel32.def" "$msvc/kernel32.def"; else sed 's/@[0-9]*$//' "$here/kernel32.def" > "$msvc/kernel32.def"; fi
+llvm-dlltool -m $dlltool_machine -k -d "$msvc/kernel32.def" -l "$msvc/kernel32.lib" &&
+  clang --target=$msvc_target -O2 -c "$here/msvc_game.c" -I"$prefix/include" -o "$msvc/game.obj" &&
   lld-link /nologo /subsystem:console /entry:GameMain /nodefaultlib /out:"$msvc/game.exe" "$msvc/game.obj" \
     "$prefix/lib/scorelink.lib" "$msvc/kernel32.lib" || fail "MSVC-style link failed"
 

@@ -292,13 +292,13 @@ ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
 // Under lock_. A link whose accept could not be posted waits in the idle list.
 void ScoreService::Server::PostAccept(Listener& listener, Link* link) {
   if (!stopping_) {
-    link->SetSocket(static_cast<unsigned>(CreateSocket(AF_INET, SOCK_STREAM)));
+    link->SetSocket(CreateSocket(AF_INET, SOCK_STREAM));
     if (link->GetSocket() != INVALID_SOCKET && Host().Issued(listener.acceptor.Accept(link)) == 1) {
       ++listener.posted;
       return;
     }
     if (link->GetSocket() != INVALID_SOCKET) closesocket(link->GetSocket());
-    link->SetSocket(static_cast<unsigned>(INVALID_SOCKET));
+    link->SetSocket(INVALID_SOCKET);
   }
   listener.idle.push_back(link);
 }
@@ -325,7 +325,7 @@ int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
   std::lock_guard<std::recursive_mutex> hold(link.lock);
   if (!result.ok || stopping_ || link.OnBeforeConnect(&listener.acceptor, this) != 1) {
     closesocket(link.GetSocket());
-    link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
+    link.SetSocket(INVALID_SOCKET);
     std::lock_guard<std::mutex> hold2(lock_);
     // A failed accept (a peer gone before it was taken) is posted again.
     Refill(listener, &link);
@@ -427,7 +427,7 @@ void ScoreService::Server::Shut(Link& link) {
   if (!link.ending) {
     link.ending = true;
     closesocket(link.GetSocket());  // graceful: what was written still goes out
-    link.SetSocket(static_cast<unsigned>(INVALID_SOCKET));
+    link.SetSocket(INVALID_SOCKET);
   }
   if (!link.reading && !link.writing) Finish(link);
 }

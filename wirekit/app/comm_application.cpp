@@ -18,7 +18,7 @@ void KCommApplicationImpl::OnTimer(unsigned int) {}
 
 unsigned long KCommApplicationImpl::GetMinPacketSize() const { return 0; }
 
-int KCommApplicationImpl::MoveSocketToAcceptor(unsigned int, unsigned long) { return 0; }
+int KCommApplicationImpl::MoveSocketToAcceptor(SOCKET, unsigned long) { return 0; }
 
 int KCommApplicationImpl::HandleServiceStatusInfo(const char*) { return 0; }
 

@@ -24,4 +24,4 @@ int KServerApplicationImplBase::SetTimer(unsigned int, unsigned int) { return 0;
 
 int KServerApplicationImplBase::GetBestServiceInfo(char*&, unsigned long&) { return 0; }
 
-int KServerApplicationImplBase::SendSocketToFronter(unsigned int) { return 0; }
+int KServerApplicationImplBase::SendSocketToFronter(SOCKET) { return 0; }

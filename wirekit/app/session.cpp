@@ -8,7 +8,7 @@ int KSessionImplBase::GetPacket(KPacketImplBase*&) { return 0; }
 
 int KSessionImplBase::SetPacket(KPacketImplBase*) { return 0; }
 
-void KSessionImplBase::HandleClose(unsigned int, unsigned long) {}
+void KSessionImplBase::HandleClose(SOCKET, unsigned long) {}
 
 unsigned long KSessionImplBase::GetMinPacketSize() const { return 0; }
 

@@ -2,7 +2,7 @@
 
 KSocketBase::KSocketBase() : socket_(INVALID_SOCKET), style_(0) {}
 
-KSocketBase::KSocketBase(unsigned int socket) : socket_(socket), style_(0) {}
+KSocketBase::KSocketBase(SOCKET socket) : socket_(socket), style_(0) {}
 
 KSocketBase::~KSocketBase() { Close(); }
 
@@ -86,8 +86,8 @@ unsigned long KSocketBase::ModifyStyle(unsigned long add, unsigned long remove) 
   return old;
 }
 
-unsigned int KSocketBase::GetSocket() const { return static_cast<unsigned int>(socket_); }
+SOCKET KSocketBase::GetSocket() const { return socket_; }
 
-KSocketBase::operator unsigned int() const { return GetSocket(); }
+KSocketBase::operator SOCKET() const { return GetSocket(); }
 
-void KSocketBase::SetSocket(unsigned int socket) { socket_ = socket; }
+void KSocketBase::SetSocket(SOCKET socket) { socket_ = socket; }

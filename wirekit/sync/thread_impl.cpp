@@ -59,7 +59,7 @@ void KThreadImpl::CreateEvents() {
   io_event_ = NewManualResetEvent();
 }
 
-int KThreadImpl::Register(unsigned int socket, long events) {
+int KThreadImpl::Register(SOCKET socket, long events) {
   return WSAEventSelect(socket, network_event_, events) == SOCKET_ERROR ? 0 : 1;
 }
 
@@ -79,28 +79,28 @@ int KThreadImpl::OnBeforeExit() {
   return 1;
 }
 
-int KThreadImpl::OnRead(unsigned int socket, unsigned long error) {
+int KThreadImpl::OnRead(SOCKET socket, unsigned long error) {
   if (session_ == nullptr) return 0;
   session_->OnRead(socket, error);
   return error == 0 && socket != INVALID_SOCKET ? 1 : 0;
 }
 
-int KThreadImpl::OnClose(unsigned int socket, unsigned long error) {
+int KThreadImpl::OnClose(SOCKET socket, unsigned long error) {
   if (session_ != nullptr) session_->OnClose(socket, error);
   return 0;
 }
 
-int KThreadImpl::OnWrite(unsigned int socket, unsigned long error) {
+int KThreadImpl::OnWrite(SOCKET socket, unsigned long error) {
   if (session_ != nullptr) session_->OnWrite(socket, error);
   return 0;
 }
 
-int KThreadImpl::OnConnect(unsigned int socket, unsigned long error) {
+int KThreadImpl::OnConnect(SOCKET socket, unsigned long error) {
   if (session_ != nullptr) session_->OnConnect(socket, error);
   return 0;
 }
 
-unsigned int KThreadImpl::GetSocket() { return session_ != nullptr ? session_->GetSocket() : INVALID_SOCKET; }
+SOCKET KThreadImpl::GetSocket() { return session_ != nullptr ? session_->GetSocket() : INVALID_SOCKET; }
 
 void KThreadImpl::HandleTimeout() {}
 

@@ -30,8 +30,9 @@ void KWindowBase::OnUserNotify(unsigned int) {}
 int KWindowBase::CreateSinkWindow() {
   if (window_ != nullptr) return 1;
   char name[128];
-  std::snprintf(name, sizeof(name), "WIREKIT_SINKER_%x",
-                static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this)));
+  // The whole address: in the x86_64 build the lower 32 bits may repeat between two objects.
+  std::snprintf(name, sizeof(name), "WIREKIT_SINKER_%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
   if (!RegisterSinkClass(name, procedure_)) return 0;
   window_ = CreateWindowExA(0, name, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, LibraryInstance(), nullptr);
   if (window_ == nullptr) return 0;

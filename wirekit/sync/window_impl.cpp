@@ -3,15 +3,15 @@
 namespace {
 
 // 1 readable, 0 not, SOCKET_ERROR with the reason in the last error.
-int PollReadable(unsigned int socket) {
+int PollReadable(SOCKET socket) {
   fd_set readable;
   FD_ZERO(&readable);
-  FD_SET(static_cast<SOCKET>(socket), &readable);
+  FD_SET(socket, &readable);
   timeval now = {0, 0};
   return select(0, &readable, nullptr, nullptr, &now);
 }
 
-void DispatchRead(KSyncSessionBase* session, unsigned int socket) {
+void DispatchRead(KSyncSessionBase* session, SOCKET socket) {
   const int result = PollReadable(socket);
   if (result > 0) {
     session->OnRead(socket, 0);
@@ -27,7 +27,7 @@ KWindowImpl::KWindowImpl(KSyncSessionBase* session) : KWindowBase(WindowProc), s
 
 KWindowImpl::~KWindowImpl() { DestroySinkWindow(); }
 
-int KWindowImpl::Register(unsigned int socket, long events) {
+int KWindowImpl::Register(SOCKET socket, long events) {
   return WSAAsyncSelect(socket, window_, kSocketMessage, events) == SOCKET_ERROR ? 0 : 1;
 }
 
@@ -48,7 +48,7 @@ LRESULT CALLBACK KWindowImpl::WindowProc(HWND window, unsigned int message, WPAR
 }
 
 void KWindowImpl::DispatchSocketMessage(KSyncSessionBase* session, WPARAM wParam, LPARAM lParam) {
-  const unsigned int socket = static_cast<unsigned int>(wParam);
+  const SOCKET socket = static_cast<SOCKET>(wParam);
   const unsigned long error = WSAGETSELECTERROR(lParam);
   switch (WSAGETSELECTEVENT(lParam)) {
     case FD_READ:

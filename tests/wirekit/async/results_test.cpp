@@ -79,7 +79,7 @@ TEST_F(ResultsTest, AsyncSocketHasNoSynchronousReadAndDuplicatesForAProcess) {
   EXPECT_EQ(INVALID_SOCKET, KAsyncSocketBase::Duplicate(INVALID_SOCKET, GetCurrentProcessId(), &info));
 
   KAsyncSocketBase open(&session_);
-  open.SetSocket(static_cast<unsigned int>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
+  open.SetSocket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   EXPECT_EQ(1, open.Duplicate(GetCurrentProcessId(), &info));
   EXPECT_EQ(static_cast<SOCKET>(open.GetSocket()),
             KAsyncSocketBase::Duplicate(open.GetSocket(), GetCurrentProcessId(), &info));

@@ -9,17 +9,17 @@ namespace {
 
 class NullSession : public KSyncSessionBase {
  public:
-  int OnRead(unsigned int, unsigned long) override { return 0; }
-  int OnWrite(unsigned int, unsigned long) override { return ++writes; }
-  int OnConnect(unsigned int, unsigned long) override { return 0; }
-  int OnClose(unsigned int, unsigned long) override { return 0; }
-  int OnAccept(unsigned int, unsigned long) override { return 0; }
-  int OnOutOfBand(unsigned int, unsigned long) override { return 0; }
+  int OnRead(SOCKET, unsigned long) override { return 0; }
+  int OnWrite(SOCKET, unsigned long) override { return ++writes; }
+  int OnConnect(SOCKET, unsigned long) override { return 0; }
+  int OnClose(SOCKET, unsigned long) override { return 0; }
+  int OnAccept(SOCKET, unsigned long) override { return 0; }
+  int OnOutOfBand(SOCKET, unsigned long) override { return 0; }
   int OnError(unsigned long) override { return 0; }
   void OnTimer(unsigned int) override {}
   int OnIdle() override { return 0; }
-  unsigned int GetSocket() override { return INVALID_SOCKET; }
-  void SetSocket(unsigned int) override {}
+  SOCKET GetSocket() override { return INVALID_SOCKET; }
+  void SetSocket(SOCKET) override {}
   int writes = 0;
 };
 

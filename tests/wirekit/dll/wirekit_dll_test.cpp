@@ -68,7 +68,7 @@ TEST(WirekitDllTest, AServerProgramDerivesAnApplicationAndASocket) {
     ASSERT_EQ(1, client.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     ASSERT_EQ(1, client.Connect("127.0.0.1", local.Port()));
     ASSERT_EQ(1, listener.IsReadable(0, 2));
-    KSocketBase accepted(static_cast<unsigned int>(accept(listener.GetSocket(), nullptr, nullptr)));
+    KSocketBase accepted(accept(listener.GetSocket(), nullptr, nullptr));
     ASSERT_NE(INVALID_SOCKET, accepted.GetSocket());
 
     KBufferImpl packet(64);

@@ -46,7 +46,7 @@ TEST_F(SocketBaseTest, CreateKeepsWhateverTheCallGives) {
   EXPECT_TRUE(IsOpenSocket(first));
 
   EXPECT_EQ(0, socket.Create(-1, SOCK_STREAM, 0));
-  EXPECT_EQ(INVALID_SOCKET, static_cast<unsigned int>(socket));
+  EXPECT_EQ(INVALID_SOCKET, static_cast<SOCKET>(socket));
   EXPECT_TRUE(IsOpenSocket(first));  // not closed by the new Create: it is the caller's again
   closesocket(first);
 }

@@ -7,7 +7,7 @@
 
 namespace wirekit_test {
 
-int RecordingSession::OnRead(unsigned int socket, unsigned long error) {
+int RecordingSession::OnRead(SOCKET socket, unsigned long error) {
   if (drain_) {
     char data[256];
     const int count = recv(socket, data, sizeof(data), 0);
@@ -17,7 +17,7 @@ int RecordingSession::OnRead(unsigned int socket, unsigned long error) {
   return Record("read", socket, error);
 }
 
-int RecordingSession::Record(const char* handler, unsigned int socket, unsigned long error) {
+int RecordingSession::Record(const char* handler, SOCKET socket, unsigned long error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back({handler, socket, error, GetCurrentThreadId()});

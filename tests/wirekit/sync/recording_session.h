@@ -13,29 +13,29 @@ namespace wirekit_test {
 
 struct Notification {
   std::string handler;  // "read", "write", "connect", "close", "timer"
-  unsigned int socket;  // the timer identifier for "timer"
+  SOCKET socket;        // the timer identifier for "timer"
   unsigned long error;
   DWORD thread;
 };
 
 class RecordingSession : public KSyncSessionBase {
  public:
-  explicit RecordingSession(unsigned int socket = INVALID_SOCKET) : socket_(socket) {}
+  explicit RecordingSession(SOCKET socket = INVALID_SOCKET) : socket_(socket) {}
 
   // When set, OnRead receives what the socket holds into Received().
   void DrainOnRead(bool drain) { drain_ = drain; }
 
-  int OnRead(unsigned int socket, unsigned long error) override;
-  int OnWrite(unsigned int socket, unsigned long error) override { return Record("write", socket, error); }
-  int OnConnect(unsigned int socket, unsigned long error) override { return Record("connect", socket, error); }
-  int OnClose(unsigned int socket, unsigned long error) override { return Record("close", socket, error); }
-  int OnAccept(unsigned int, unsigned long) override { return 0; }
-  int OnOutOfBand(unsigned int, unsigned long) override { return 0; }
+  int OnRead(SOCKET socket, unsigned long error) override;
+  int OnWrite(SOCKET socket, unsigned long error) override { return Record("write", socket, error); }
+  int OnConnect(SOCKET socket, unsigned long error) override { return Record("connect", socket, error); }
+  int OnClose(SOCKET socket, unsigned long error) override { return Record("close", socket, error); }
+  int OnAccept(SOCKET, unsigned long) override { return 0; }
+  int OnOutOfBand(SOCKET, unsigned long) override { return 0; }
   int OnError(unsigned long) override { return 0; }
   void OnTimer(unsigned int timer) override { Record("timer", timer, 0); }
   int OnIdle() override { return 0; }
-  unsigned int GetSocket() override { return socket_; }
-  void SetSocket(unsigned int socket) override { socket_ = socket; }
+  SOCKET GetSocket() override { return socket_; }
+  void SetSocket(SOCKET socket) override { socket_ = socket; }
 
   // Waits up to the given milliseconds for a call of the handler; true once there is one.
   bool WaitFor(const std::string& handler, unsigned long milliseconds);
@@ -44,9 +44,9 @@ class RecordingSession : public KSyncSessionBase {
   std::string Received();
 
  private:
-  int Record(const char* handler, unsigned int socket, unsigned long error);
+  int Record(const char* handler, SOCKET socket, unsigned long error);
 
-  unsigned int socket_;
+  SOCKET socket_;
   bool drain_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -21,7 +21,7 @@ using wirekit_test::ProbeThread;
 using wirekit_test::RecordingSession;
 using wirekit_test::ScopedEvent;
 
-const unsigned int kFakeSocket = 1234;
+const SOCKET kFakeSocket = 1234;
 
 struct DispatchCase {
   const char* name;
@@ -66,7 +66,7 @@ TEST(NetworkEventDispatch, HandlersForwardToTheSessionAndOnlyAGoodReadCounts) {
   struct Case {
     const char* name;
     bool withSession;
-    unsigned int socket;
+    SOCKET socket;
     unsigned long error;
     int readResult;
   };

@@ -25,10 +25,16 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
+// The object's whole address in lower-case hex: 32 bits in the i686 build, 64 in the x86_64 one.
 std::string ExpectedClass(const void* object) {
   char name[128];
+#if defined(_WIN64)
+  std::snprintf(name, sizeof(name), "WIREKIT_SINKER_%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(object)));
+#else
   std::snprintf(name, sizeof(name), "WIREKIT_SINKER_%x",
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(object)));
+#endif
   return name;
 }
 
@@ -139,7 +145,7 @@ TEST_F(WindowTest, TimerReachesOnTimerWithItsIdentifier) {
   ASSERT_NE(0u, window.SetTimer(7, 10));
   ASSERT_TRUE(PumpUntil(session, "timer", 2000));
   EXPECT_NE(0, window.KillTimer(7));
-  EXPECT_EQ(7u, session.Calls()[0].socket);
+  EXPECT_EQ(SOCKET{7}, session.Calls()[0].socket);
 }
 
 TEST_F(WindowTest, EachObjectHasItsOwnClassAndAReusedAddressReusesIt) {
@@ -159,6 +165,34 @@ TEST_F(WindowTest, EachObjectHasItsOwnClassAndAReusedAddressReusesIt) {
     window->~KWindowImpl();
   }
 }
+
+#if defined(_WIN64)
+// Two objects 4 GiB apart share the lower half of their addresses: the class name must tell
+// them apart, or the second window would get the first one's class.
+TEST_F(WindowTest, ObjectsWhoseAddressesDifferAbove32BitsHaveTwoClasses) {
+  const SIZE_T size = 0x10000;
+  void* low = nullptr;
+  void* high = nullptr;
+  // Above 4 GiB, where the process has free room in the x86_64 build.
+  for (std::uintptr_t base = 0x100000000ull; base < 0x10000000000ull && high == nullptr; base += 0x100000000ull) {
+    low = VirtualAlloc(reinterpret_cast<void*>(base), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (low == nullptr) continue;
+    high = VirtualAlloc(reinterpret_cast<char*>(low) + 0x100000000ull, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (high == nullptr) VirtualFree(low, 0, MEM_RELEASE);
+  }
+  ASSERT_NE(nullptr, high) << "no two free places 4 GiB apart";
+  RecordingSession session;
+  KWindowImpl* first = new (low) KWindowImpl(&session);
+  KWindowImpl* second = new (high) KWindowImpl(&session);
+  EXPECT_EQ(ExpectedClass(low), ClassOf(first->GetWindowHandle()));
+  EXPECT_EQ(ExpectedClass(high), ClassOf(second->GetWindowHandle()));
+  EXPECT_NE(ClassOf(first->GetWindowHandle()), ClassOf(second->GetWindowHandle()));
+  second->~KWindowImpl();
+  first->~KWindowImpl();
+  VirtualFree(high, 0, MEM_RELEASE);
+  VirtualFree(low, 0, MEM_RELEASE);
+}
+#endif
 
 TEST_F(WindowTest, LateMessagesOfAGoneWindowReachNoSession) {
   RecordingSession session(5);

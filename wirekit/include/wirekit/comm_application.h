@@ -23,7 +23,7 @@ class WIREKIT_API KCommApplicationImpl : public KApplicationBase {
 
   virtual void OnTimer(unsigned int timer);
   virtual unsigned long GetMinPacketSize() const;
-  virtual int MoveSocketToAcceptor(unsigned int socket, unsigned long context);
+  virtual int MoveSocketToAcceptor(SOCKET socket, unsigned long context);
   virtual int HandleServiceStatusInfo(const char* info);
   virtual int OnConnectionConnected(KSocketBase* socket, bool connected);
   virtual int HandleRequest(const char* name, const char* data, unsigned long size);

@@ -31,5 +31,5 @@ class WIREKIT_API KServerApplicationImplBase : public KCommApplicationImpl {
   virtual int SetTimer(unsigned int timer, unsigned int milliseconds);
   // Leaves both references unchanged by default.
   virtual int GetBestServiceInfo(char*& info, unsigned long& size);
-  virtual int SendSocketToFronter(unsigned int socket);
+  virtual int SendSocketToFronter(SOCKET socket);
 };

@@ -17,7 +17,7 @@ class WIREKIT_API KSessionImplBase {
   // Leaves the reference unchanged by default.
   virtual int GetPacket(KPacketImplBase*& packet);
   virtual int SetPacket(KPacketImplBase* packet);
-  virtual void HandleClose(unsigned int socket, unsigned long reason);
+  virtual void HandleClose(SOCKET socket, unsigned long reason);
   virtual unsigned long GetMinPacketSize() const;
 
  protected:

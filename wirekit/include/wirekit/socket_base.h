@@ -4,6 +4,10 @@
 // (SOCKET_ERROR on failure, reason in WSAGetLastError). The style word carries flags for
 // subclasses; this class gives no bit a meaning (the completion-port read/write socket reads
 // 0x1000). Virtual operations in slot order: destructor. Not copyable; not thread-aware.
+//
+// Handles are SOCKET everywhere in wirekit: unsigned 32-bit in the i686 build (the layout and the
+// exported names of the 32-bit DLL), 64-bit in the x86_64 build. A handle kept in an unsigned int
+// loses its upper half there and never equals INVALID_SOCKET.
 #pragma once
 
 #include "wirekit/address_info.h"
@@ -13,7 +17,7 @@ class WIREKIT_API KSocketBase {
  public:
   KSocketBase();
   // Adopts the handle; the object closes it.
-  explicit KSocketBase(unsigned int socket);
+  explicit KSocketBase(SOCKET socket);
   virtual ~KSocketBase();
   KSocketBase(const KSocketBase&) = delete;
   KSocketBase& operator=(const KSocketBase&) = delete;
@@ -47,10 +51,10 @@ class WIREKIT_API KSocketBase {
   unsigned long SetStyle(unsigned long style);
   unsigned long ModifyStyle(unsigned long add, unsigned long remove);
 
-  unsigned int GetSocket() const;
-  operator unsigned int() const;
+  SOCKET GetSocket() const;
+  operator SOCKET() const;
   // Replaces the handle without closing the old one: the caller owns that one again.
-  void SetSocket(unsigned int socket);
+  void SetSocket(SOCKET socket);
 
  protected:
   SOCKET socket_;

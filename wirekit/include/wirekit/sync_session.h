@@ -3,7 +3,8 @@
 // A session owns or knows one socket. KThreadImpl (event select, on its network thread) and
 // KWindowImpl (async select, on the thread that owns its window) call the notification
 // operations; each takes the socket handle and a Winsock error code (0 for none) and returns a
-// value that the notifiers ignore.
+// value that the notifiers ignore. The handle is a SOCKET: unsigned 32-bit in the i686 build,
+// 64-bit in the x86_64 build (see socket_base.h).
 //
 // Virtual operations in slot order: destructor, OnRead, OnWrite, OnConnect, OnClose, OnAccept,
 // OnOutOfBand, OnError, OnTimer, OnIdle, GetSocket, SetSocket. All but the destructor are pure.
@@ -24,18 +25,18 @@ class WIREKIT_API KSyncSessionBase {
   KSyncSessionBase(const KSyncSessionBase&) = delete;
   KSyncSessionBase& operator=(const KSyncSessionBase&) = delete;
 
-  virtual int OnRead(unsigned int socket, unsigned long error) = 0;
-  virtual int OnWrite(unsigned int socket, unsigned long error) = 0;
-  virtual int OnConnect(unsigned int socket, unsigned long error) = 0;
-  virtual int OnClose(unsigned int socket, unsigned long error) = 0;
-  virtual int OnAccept(unsigned int socket, unsigned long error) = 0;
-  virtual int OnOutOfBand(unsigned int socket, unsigned long error) = 0;
+  virtual int OnRead(SOCKET socket, unsigned long error) = 0;
+  virtual int OnWrite(SOCKET socket, unsigned long error) = 0;
+  virtual int OnConnect(SOCKET socket, unsigned long error) = 0;
+  virtual int OnClose(SOCKET socket, unsigned long error) = 0;
+  virtual int OnAccept(SOCKET socket, unsigned long error) = 0;
+  virtual int OnOutOfBand(SOCKET socket, unsigned long error) = 0;
   virtual int OnError(unsigned long error) = 0;
   // The identifier given to KWindowImpl::SetTimer.
   virtual void OnTimer(unsigned int timer) = 0;
   virtual int OnIdle() = 0;
-  virtual unsigned int GetSocket() = 0;
-  virtual void SetSocket(unsigned int socket) = 0;
+  virtual SOCKET GetSocket() = 0;
+  virtual void SetSocket(SOCKET socket) = 0;
 
  protected:
   KSyncSessionBase();

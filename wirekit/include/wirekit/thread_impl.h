@@ -36,20 +36,20 @@ class WIREKIT_API KThreadImpl : public KThreadBase {
   ~KThreadImpl() override;
 
   // Socket events onto the network event; 1, or 0 with the Winsock reason.
-  int Register(unsigned int socket, long events);
+  int Register(SOCKET socket, long events);
   HANDLE GetIoEvent();
 
   // Starts Winsock 2.0 once more for the hooks' lifetime; 1 on success.
   int OnBeforeEnter() override;
   int OnBeforeExit() override;
   // The session's handler; 1 when the read is good (error 0, valid socket), else 0.
-  virtual int OnRead(unsigned int socket, unsigned long error);
+  virtual int OnRead(SOCKET socket, unsigned long error);
   // The session's handlers; 0.
-  virtual int OnClose(unsigned int socket, unsigned long error);
-  virtual int OnWrite(unsigned int socket, unsigned long error);
-  virtual int OnConnect(unsigned int socket, unsigned long error);
+  virtual int OnClose(SOCKET socket, unsigned long error);
+  virtual int OnWrite(SOCKET socket, unsigned long error);
+  virtual int OnConnect(SOCKET socket, unsigned long error);
   // The session's socket, INVALID_SOCKET without a session.
-  virtual unsigned int GetSocket();
+  virtual SOCKET GetSocket();
   virtual void HandleTimeout();
   virtual int HandleIoEvents();
   // Start only when no thread runs; both give StartThread's / StopThread's result.

@@ -2,7 +2,9 @@
 //
 // The window exists from construction to destruction. Each object registers its own window
 // class, "WIREKIT_SINKER_<address in hex>", with the given window procedure; classes are never
-// unregistered, so a later object at the same address reuses its class. The window's user-data
+// unregistered, so a later object at the same address reuses its class. The address is spelled
+// in full, lower-case and without leading zeros: 8 digits at most in the i686 build, up to 16 in
+// the x86_64 build (the lower 32 bits alone would give two objects 4 GiB apart one class). The window's user-data
 // word holds the object's address until DestroySinkWindow clears it: messages that still arrive
 // then find no object.
 //

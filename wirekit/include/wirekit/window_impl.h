@@ -20,7 +20,7 @@ class WIREKIT_API KWindowImpl : public KWindowBase {
   ~KWindowImpl() override;
 
   // Socket events onto the window; 1, or 0 with the Winsock reason.
-  int Register(unsigned int socket, long events);
+  int Register(SOCKET socket, long events);
   // A window timer reported to the session's OnTimer; the platform's results.
   unsigned int SetTimer(unsigned int timer, unsigned long period);
   int KillTimer(unsigned int timer);

@@ -1,0 +1,4 @@
+# Cross toolchain: 64-bit Windows binaries (x86_64) with MinGW-w64, posix thread model.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MINGW_PREFIX x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
