@@ -13,6 +13,7 @@ set_tests_properties(score_postgres_stop PROPERTIES FIXTURES_CLEANUP score_postg
 scorelink_test(score_service_test
   SOURCES service/score_service_test.cpp service/score_store_test.cpp service/wire_format_test.cpp
           service/score_service_transport_test.cpp service/score_page_test.cpp
+          service/score_page_service_test.cpp service/damaged_store_test.cpp
   LIBS score_service_lib
   PROPERTIES FIXTURES_REQUIRED score_postgres ENVIRONMENT SCORE_TEST_POSTGRES=${score_postgres_state}/url)
 

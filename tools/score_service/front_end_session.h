@@ -15,7 +15,10 @@ namespace score_service {
 // What the transport is to do after handing bytes in.
 struct SessionOutput {
   std::string send;
-  bool close = false;  // after `send` has gone out
+  // Sent after `send`: bytes shared with other connections (a page of the board), written
+  // from where they lie, in pieces, as the peer reads them. A session gives it last.
+  std::shared_ptr<const std::string> shared;
+  bool close = false;  // after `send` and `shared` have gone out
 };
 
 class FrontEndSession {

@@ -95,8 +95,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s", reason.c_str(), kUsage);
     return 2;
   }
+  if (!options.backupTo.empty()) {
+    if (!BackupSqliteDatabase(options.store.path, options.backupTo, &reason)) {
+      std::fprintf(stderr, "%s\n", reason.c_str());
+      return 1;
+    }
+    std::printf("backup of %s written to %s\n", options.store.path.c_str(), options.backupTo.c_str());
+    return 0;
+  }
   if (!LoadPages(options, options.script)) return 2;
-  ScoreService service(options.script, Journal(), options.store, options.transport);
+  ScoreService service(options.script, Journal(), options.store, options.transport, options.page);
   std::string error;
   if (!service.Book().Opened(&error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

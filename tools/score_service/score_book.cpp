@@ -1,6 +1,24 @@
 #include "score_book.h"
 
+#include <chrono>
+
 namespace score_service {
+namespace {
+
+// Control bytes (below 0x20, and 0x7F) in a name would move a console's cursor or break a line
+// wherever the name is shown. GBK's double-byte characters never contain one: their lead byte
+// is 0x81 or above and their trail byte 0x40 or above.
+bool HasControlBytes(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
 
 StoreSettings InlineMemoryStore() {
   StoreSettings settings;
@@ -9,7 +27,8 @@ StoreSettings InlineMemoryStore() {
   return settings;
 }
 
-ScoreBook::ScoreBook(const StoreSettings& settings) : hashIterations_(settings.hashIterations) {
+ScoreBook::ScoreBook(const StoreSettings& settings)
+    : hashIterations_(settings.hashIterations), lowestGame_(settings.lowestGame), highestGame_(settings.highestGame) {
   store_ = OpenStore(settings, &openError_);
   unsigned threads = settings.hashThreads < 0 ? 0 : static_cast<unsigned>(settings.hashThreads);
   if (settings.hashThreads == 0)
@@ -24,6 +43,8 @@ ScoreBook::~ScoreBook() {
   }
   workQueued_.notify_all();
   for (std::thread& t : hashers_) t.join();  // each ends once the queue is empty
+  // The store commits what it still holds and reports it to members that are alive.
+  store_.reset();
 }
 
 void ScoreBook::Run(std::function<void()> work) {
@@ -59,6 +80,7 @@ void ScoreBook::Begin(int session) {
 void ScoreBook::Login(const std::string& name, const std::string& password, int session, Acknowledge done) {
   Run([this, name, password, session, done] {
     const uint8_t ack = Login(name, password, session);
+    metrics_.Login(ack);
     if (ack == kAckOk) {
       std::lock_guard<std::mutex> lock(mutex_);
       // The connection went while its password was checked: nobody holds the login.
@@ -72,6 +94,7 @@ void ScoreBook::Register(const std::string& name, const std::string& password, c
                          Acknowledge done) {
   Run([this, name, password, email, session, done] {
     const uint8_t ack = Register(name, password, email, session);
+    metrics_.Registration(ack);
     if (ack == kAckOk) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!open_.count(session) && loggedIn_.count(name) && loggedIn_[name] == session) loggedIn_.erase(name);
@@ -104,7 +127,7 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
 
 uint8_t ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email,
                             int session) {
-  if (!store_ || name.empty() || password.empty() || email.empty()) return kAckServerError;
+  if (!store_ || name.empty() || password.empty() || email.empty() || HasControlBytes(name)) return kAckServerError;
   const std::string hash = HashPassword(password, hashIterations_);
   if (hash.empty()) return kAckServerError;
   switch (store_->AddAccount(name, hash, email)) {
@@ -134,11 +157,15 @@ void ScoreBook::Admit(const std::string& name, int session) {
 
 void ScoreBook::Store(const ScoreRecord& record, Acknowledge done) {
   if (!store_) {
+    metrics_.Upload(kAckServerError);
     done(kAckServerError);
     return;
   }
-  store_->AppendScore(record, [this, done](bool durable) {
+  const auto handed = std::chrono::steady_clock::now();
+  store_->AppendScore(record, [this, done, handed](bool durable) {
+    metrics_.commits.Observe(SecondsSince(handed));
     if (durable) ++stored_;
+    metrics_.Upload(durable ? kAckOk : kAckServerError);
     done(durable ? kAckOk : kAckServerError);
   });
 }
@@ -147,7 +174,15 @@ uint8_t ScoreBook::Upload(int32_t game, const std::string& account, int32_t scor
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto holder = loggedIn_.find(account);
-    if (holder == loggedIn_.end() || holder->second != session) return kAckRefused;
+    if (holder == loggedIn_.end() || holder->second != session) {
+      metrics_.Upload(kAckRefused);
+      return kAckRefused;
+    }
+  }
+  if (game < lowestGame_ || game > highestGame_) {
+    metrics_.Refused(Limit::kGameId);
+    metrics_.Upload(kAckRefused);
+    return kAckRefused;
   }
   ScoreRecord record;
   record.game = game;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "score_store.h"
+#include "service_metrics.h"
 
 namespace score_service {
 
@@ -68,11 +69,15 @@ class ScoreBook {
   int Stored() const { return stored_; }
   // Null when the store could not be opened.
   ScoreStore* Data() const { return store_.get(); }
+  // The service's counters: the book counts the answers to logins, registrations and uploads.
+  ServiceMetrics& Metrics() { return metrics_; }
 
  private:
   std::unique_ptr<ScoreStore> store_;
   std::string openError_;
   unsigned hashIterations_;
+  int32_t lowestGame_, highestGame_;
+  ServiceMetrics metrics_;
   std::atomic<int> stored_{0};
 
   mutable std::mutex mutex_;

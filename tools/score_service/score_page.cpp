@@ -94,7 +94,7 @@ std::string Shown(const ScorePageSource& source, const std::string& stored) {
   } else {
     utf8 = stored;
   }
-  return ValidUtf8(utf8) ? utf8 : "?";
+  return ValidUtf8(utf8) ? VisibleText(utf8) : "?";
 }
 
 std::string Head(const std::string& title) {
@@ -109,44 +109,89 @@ std::string Head(const std::string& title) {
 }
 
 const char kFoot[] = "</body>\n</html>\n";
+const char kBack[] = "<p><a href=\"Index.asp\">返回成绩榜</a></p>\n";
 
 std::string Cell(const std::string& html, const char* cls = nullptr) {
   return cls ? std::string("<td class=\"") + cls + "\">" + html + "</td>" : "<td>" + html + "</td>";
 }
 
-std::string BestPage(const ScorePageSource& source) {
-  std::string html = Head("成绩榜") + "<h1>成绩榜</h1>\n<p>每个游戏的最高成绩。点击帐号查看该帐号的成绩。</p>\n";
-  const std::vector<ScoreRecord> best = source.store->BestScores(kBestPerGame);
-  if (best.empty()) html += "<p class=\"empty\">还没有成绩。</p>\n";
-  for (size_t i = 0; i < best.size();) {
-    const int32_t game = best[i].game;
+PageReply Problem(int status, const std::string& title, const std::string& text) {
+  PageReply reply;
+  reply.status = status;
+  reply.html = Head(title) + "<h1>" + EscapeHtml(title) + "</h1>\n<p class=\"problem\">" + EscapeHtml(text) + "</p>\n" +
+               kBack + kFoot;
+  return reply;
+}
+
+PageReply Unreadable() { return Problem(503, "成绩暂时无法读取", "服务读不出存储的成绩，请稍后再试。"); }
+
+std::string PageLink(int64_t page, const char* rel, const char* text) {
+  return std::string("<a href=\"Index.asp?page=") + std::to_string(page) + "\" rel=\"" + rel + "\">" + text + "</a>";
+}
+
+// Where this page lies among all, with links to its neighbours.
+std::string Pager(int64_t page, int64_t pages) {
+  std::string html = "<p class=\"pager\">第 " + std::to_string(page) + " / " + std::to_string(pages) + " 页";
+  if (page > 1) html += " " + PageLink(page - 1, "prev", "上一页");
+  if (page < pages) html += " " + PageLink(page + 1, "next", "下一页");
+  return html + "</p>\n";
+}
+
+PageReply BoardPage(const ScorePageSource& source, int64_t page) {
+  const PageSettings& bounds = source.settings;
+  BoardSlice slice;
+  if (!source.store->Board((page - 1) * bounds.gamesPerPage, bounds.gamesPerPage, bounds.playersPerGame, &slice))
+    return Unreadable();
+  const int64_t pages = slice.games == 0 ? 1 : (slice.games + bounds.gamesPerPage - 1) / bounds.gamesPerPage;
+  if (page > pages) return Problem(404, "没有这一页", "成绩榜只有 " + std::to_string(pages) + " 页。");
+  PageReply reply;
+  std::string& html = reply.html;
+  html = Head("成绩榜") + "<h1>成绩榜</h1>\n<p>每个游戏的最高成绩，每位玩家一行。点击帐号查看该帐号的成绩。</p>\n";
+  if (slice.games == 0) html += "<p class=\"empty\">还没有成绩。</p>\n";
+  const std::vector<BoardEntry>& entries = slice.entries;
+  for (size_t i = 0; i < entries.size();) {
+    const int32_t game = entries[i].best.game;
     html += "<h2>游戏 " + std::to_string(game) + "</h2>\n<table class=\"game\" data-game=\"" + std::to_string(game) +
-            "\">\n<tr><th>名次</th><th>帐号</th><th>成绩</th><th>时间 (UTC)</th></tr>\n";
-    for (int place = 1; i < best.size() && best[i].game == game; ++i, ++place) {
-      const std::string name = Shown(source, best[i].account);
-      html += "<tr>" + Cell(std::to_string(place)) +
-              Cell("<a href=\"Index.asp?account=" + EscapeHtml(EscapeUrl(name)) + "\">" + EscapeHtml(name) + "</a>") +
-              Cell(std::to_string(best[i].score), "score") + Cell(FormatUtc(best[i].receivedAt)) + "</tr>\n";
+            "\">\n<tr><th>名次</th><th>帐号</th><th>最高成绩</th><th>时间 (UTC)</th></tr>\n";
+    for (; i < entries.size() && entries[i].best.game == game; ++i) {
+      const ScoreRecord& best = entries[i].best;
+      const std::string name = Shown(source, best.account);
+      // The link carries the stored name itself, so that its page is found whatever it holds.
+      std::string utf8 = best.account;
+      if (source.codec.toUtf8 && !source.codec.toUtf8(best.account, &utf8)) utf8.clear();
+      html += "<tr>" + Cell(std::to_string(entries[i].rank)) +
+              Cell("<a href=\"Index.asp?account=" + EscapeHtml(EscapeUrl(utf8)) + "\">" + EscapeHtml(name) + "</a>") +
+              Cell(std::to_string(best.score), "score") + Cell(FormatUtc(best.receivedAt)) + "</tr>\n";
     }
     html += "</table>\n";
   }
-  return html + kFoot;
+  if (pages > 1) html += Pager(page, pages);
+  html += kFoot;
+  return reply;
 }
 
-std::string AccountPage(const ScorePageSource& source, const std::string& accountUtf8) {
-  const std::string shown = EscapeHtml(accountUtf8);
-  std::string html = Head("帐号 " + accountUtf8 + " 的成绩") + "<h1>帐号 <span class=\"account\">" + shown +
-                     "</span> 的成绩</h1>\n<p><a href=\"Index.asp\">返回成绩榜</a></p>\n";
+PageReply AccountPage(const ScorePageSource& source, const std::string& accountUtf8) {
+  const std::string shown = VisibleText(accountUtf8);
+  PageReply reply;
   std::string stored = accountUtf8;
-  bool known = !source.codec.fromUtf8 || source.codec.fromUtf8(accountUtf8, &stored);
-  const std::vector<ScoreRecord> scores =
-      known ? source.store->ScoresOf(stored, kScoresPerAccount) : std::vector<ScoreRecord>();
-  if (scores.empty()) return html + "<p class=\"empty\">该帐号还没有成绩。</p>\n" + kFoot;
+  const bool known = !source.codec.fromUtf8 || source.codec.fromUtf8(accountUtf8, &stored);
+  std::vector<ScoreRecord> scores;
+  if (known && !source.store->ScoresOf(stored, source.settings.scoresPerAccount, &scores)) return Unreadable();
+  std::string& html = reply.html;
+  html = Head("帐号 " + shown + " 的成绩") + "<h1>帐号 <span class=\"account\">" + EscapeHtml(shown) +
+         "</span> 的成绩</h1>\n" + kBack;
+  if (scores.empty()) {
+    html += std::string("<p class=\"empty\">该帐号还没有成绩。</p>\n") + kFoot;
+    return reply;
+  }
+  html += "<p>最近 " + std::to_string(scores.size()) + " 次成绩，最新的在前（最多列出 " +
+          std::to_string(source.settings.scoresPerAccount) + " 次）。</p>\n";
   html += "<table class=\"account-scores\">\n<tr><th>游戏</th><th>成绩</th><th>时间 (UTC)</th></tr>\n";
   for (const ScoreRecord& r : scores)
     html += "<tr>" + Cell(std::to_string(r.game)) + Cell(std::to_string(r.score), "score") +
             Cell(FormatUtc(r.receivedAt)) + "</tr>\n";
-  return html + "</table>\n" + kFoot;
+  html += std::string("</table>\n") + kFoot;
+  return reply;
 }
 
 }  // namespace
@@ -173,6 +218,26 @@ std::string EscapeHtml(const std::string& text) {
       default:
         out += c;
     }
+  }
+  return out;
+}
+
+std::string VisibleText(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(utf8[i]);
+    // C1 controls are U+0080 to U+009F: C2 80 to C2 9F in UTF-8.
+    const unsigned next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      c = static_cast<unsigned char>(utf8[++i]);
+    } else if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
   }
   return out;
 }
@@ -217,6 +282,15 @@ PageQuery ParsePageQuery(const std::string& target) {
       query.problem = "查询中有不完整的百分号编码（%XX）。";
       return query;
     }
+    if (key == "page") {
+      if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos ||
+          std::stol(value) < 1) {
+        query.ok = false, query.problem = "页码应是 1 到 999999999 之间的数。";
+        return query;
+      }
+      query.page = std::stol(value);
+      continue;
+    }
     if (key != "account") continue;  // other parameters mean nothing here
     if (query.forAccount) {
       query.ok = false, query.problem = "帐号只能给一个。";
@@ -235,17 +309,14 @@ PageQuery ParsePageQuery(const std::string& target) {
 }
 
 PageReply ScorePage(const PageQuery& query, const ScorePageSource& source) {
-  PageReply reply;
   if (!query.ok) {
+    PageReply reply;
     reply.status = 400;
     reply.html = Head("无法读取查询") + "<h1>无法读取查询</h1>\n<p class=\"problem\">" + EscapeHtml(query.problem) +
-                 "</p>\n<p>查看某个帐号的成绩：<code>Index.asp?account=帐号</code>。</p>\n"
-                 "<p><a href=\"Index.asp\">返回成绩榜</a></p>\n" +
-                 kFoot;
+                 "</p>\n<p>查看某个帐号的成绩：<code>Index.asp?account=帐号</code>。</p>\n" + kBack + kFoot;
     return reply;
   }
-  reply.html = query.forAccount ? AccountPage(source, query.account) : BestPage(source);
-  return reply;
+  return query.forAccount ? AccountPage(source, query.account) : BoardPage(source, query.page);
 }
 
 }  // namespace score_service

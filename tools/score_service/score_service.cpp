@@ -31,6 +31,10 @@ enum Kind { kRouter, kFrontEnd, kHttp };
 // The largest request of the protocol is 141 bytes and a web request's head rarely passes 1 KiB;
 // longer input simply takes several reads.
 constexpr DWORD kReadSize = 1024;
+// A shared response (a page of the board) is written this much at a time.
+constexpr size_t kSharedPiece = 16 * 1024;
+
+Listener Counted(int kind) { return static_cast<Listener>(kind); }
 
 // Buffered: the program flushes standard output every few milliseconds and at its end.
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
@@ -103,7 +107,8 @@ struct ServerParts {
 
 class ScoreService::Server : private ServerParts, public wirekit_host::HostSession {
  public:
-  Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings)
+  Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings,
+         const PageSettings& page)
       : HostSession(owned_host_, &service_application_),
         script_(script),
         journal_(journal),
@@ -112,6 +117,7 @@ class ScoreService::Server : private ServerParts, public wirekit_host::HostSessi
     Host().on_bare_packet = [this](DWORD, ULONG_PTR) { ServeReady(); };
     scorePage_.store = book_.Data();
     scorePage_.codec = GbkCodec();
+    scorePage_.settings = page;
   }
   ~Server() override;
 
@@ -154,9 +160,12 @@ class ScoreService::Server : private ServerParts, public wirekit_host::HostSessi
     bool serving = false;
     bool reading = false, writing = false;
     bool closeAfterSend = false, ending = false;
-    std::string sending;  // the bytes of the outstanding write
-    DWORD sent = 0;       // of them, written already
-    std::string queued;   // bytes for the next write
+    std::string sending;                        // the bytes of the outstanding write
+    DWORD sent = 0;                             // of them, written already
+    std::string queued;                         // bytes for the next write
+    std::shared_ptr<const std::string> shared;  // written after `queued`, from where it lies
+    size_t sharedSent = 0;
+    bool writingShared = false;  // the outstanding write is a piece of `shared`
     std::unique_ptr<FrontEndSession> frontEnd;
     std::unique_ptr<HttpExchange> http;
   };
@@ -196,6 +205,7 @@ class ScoreService::Server : private ServerParts, public wirekit_host::HostSessi
   std::unique_ptr<Listener> listeners_[3];
   std::vector<FrontEndAddress> frontEnds_;
   ScorePageSource scorePage_;
+  std::unique_ptr<PageServer> pages_;  // the score page's thread, once the store is open
 
   std::mutex lock_;  // the link list, the idle lists, the acceptors' posting and closing
   std::vector<std::unique_ptr<Link>> links_;
@@ -264,6 +274,8 @@ bool ScoreService::Server::Listen(const std::string& address, int wanted, Kind k
 bool ScoreService::Server::Start(const ServicePorts& ports) {
   if (!book_.Opened() || !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
   frontEnds_ = book_.Data()->FrontEnds();
+  pages_.reset(new PageServer(
+      scorePage_, [this] { return static_cast<int64_t>(book_.Stored()); }, &book_.Metrics()));
   if (!Host().Start(settings_.threads != 0 ? settings_.threads : DefaultThreads())) return false;
   if (!Listen(ports.address, ports.router, kRouter) || !Listen(ports.address, ports.frontEnd, kFrontEnd) ||
       !Listen(ports.address, ports.http, kHttp))
@@ -338,12 +350,15 @@ int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
 // Under the link's lock: a new connection.
 void ScoreService::Server::Begin(Link& link) {
   ++open_;
+  book_.Metrics().Opened(Counted(link.listener->kind));
   ++link.generation;
   link.serving = true;
   link.reading = link.writing = link.closeAfterSend = link.ending = false;
   link.sending.clear();
   link.queued.clear();
   link.sent = 0;
+  link.shared.reset();
+  link.sharedSent = 0;
   // Front-end replies may follow one another closely; router and web answers are one write each.
   if (link.listener->kind == kFrontEnd) {
     const int on = 1;
@@ -369,9 +384,14 @@ void ScoreService::Server::Begin(Link& link) {
                                               [this, self, generation] { Ready(self, generation); }));
       break;
     }
-    case kHttp:
-      link.http.reset(new HttpExchange(script_.pages, journal_, &scorePage_));
+    case kHttp: {
+      Link* self = &link;
+      const DWORD generation = link.generation;
+      // On the page thread, once the page is built: written by the completion threads.
+      link.http.reset(new HttpExchange(script_.pages, journal_, pages_.get(), &book_.Metrics(),
+                                       [this, self, generation] { Ready(self, generation); }));
       break;
+    }
   }
   // An answering router only writes and closes; a silent one reads, to see its peer go.
   if (link.listener->kind != kRouter || !first.close) Read(link);
@@ -398,6 +418,7 @@ void ScoreService::Server::Read(Link& link) {
 // Under the link's lock: queue what a session answered and write it.
 void ScoreService::Server::Take(Link& link, const SessionOutput& out) {
   link.queued += out.send;
+  if (out.shared) link.shared = out.shared, link.sharedSent = 0;
   link.closeAfterSend = link.closeAfterSend || out.close;
   Write(link);
 }
@@ -409,11 +430,20 @@ void ScoreService::Server::Write(Link& link) {
     link.queued.clear();
     link.sent = 0;
   }
-  if (link.sending.empty()) {
+  WSABUF rest;
+  link.writingShared = link.sending.empty();
+  if (!link.writingShared) {
+    rest = {static_cast<ULONG>(link.sending.size() - link.sent), &link.sending[link.sent]};
+  } else if (link.shared && link.sharedSent < link.shared->size()) {
+    // Straight from the shared bytes, which the link's reference keeps alive until the write is
+    // back: no copy per connection, and the next piece only once the peer took this one.
+    const size_t left = link.shared->size() - link.sharedSent;
+    rest = {static_cast<ULONG>(left < kSharedPiece ? left : kSharedPiece),
+            const_cast<char*>(link.shared->data() + link.sharedSent)};
+  } else {
     if (link.closeAfterSend) Shut(link);
     return;
   }
-  WSABUF rest = {static_cast<ULONG>(link.sending.size() - link.sent), &link.sending[link.sent]};
   link.writing = true;
   if (link.Send(&rest, 1) != 1) {
     link.writing = false;
@@ -438,7 +468,9 @@ void ScoreService::Server::Finish(Link& link) {
   link.serving = false;
   link.frontEnd.reset();  // its login ends; a score still waiting for its commit is kept
   link.http.reset();
+  link.shared.reset();
   --open_;
+  book_.Metrics().Closed(Counted(link.listener->kind));
   std::lock_guard<std::mutex> hold(lock_);
   Refill(*link.listener, &link);
 }
@@ -470,7 +502,10 @@ int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
     Shut(link);
     return 0;
   }
-  link.sent += result.bytes;
+  if (link.writingShared)
+    link.sharedSent += result.bytes;
+  else
+    link.sent += result.bytes;
   Write(link);
   Read(link);
   return 0;
@@ -478,7 +513,9 @@ int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
 
 void ScoreService::Server::OnWake(Link* link, DWORD generation) {
   std::lock_guard<std::recursive_mutex> hold(link->lock);
-  if (!link->serving || link->generation != generation || !link->frontEnd || link->ending) return;
+  if (!link->serving || link->generation != generation || link->ending) return;
+  if (link->http) Take(*link, link->http->Resume());
+  if (!link->frontEnd) return;
   Take(*link, link->frontEnd->Resume());
   Read(*link);
 }
@@ -492,7 +529,9 @@ bool ScoreService::Server::Replied(const std::vector<Link*>& all) {
   for (Link* link : all) {
     std::lock_guard<std::recursive_mutex> hold(link->lock);
     if (!link->serving || link->ending) continue;
-    if (link->writing || !link->queued.empty() || (link->frontEnd && link->frontEnd->Waiting())) return false;
+    if (link->writing || !link->queued.empty() || (link->frontEnd && link->frontEnd->Waiting()) ||
+        (link->http && link->http->Waiting()))
+      return false;
   }
   return true;
 }
@@ -529,6 +568,8 @@ void ScoreService::Server::Stop() {
     std::lock_guard<std::recursive_mutex> hold(link->lock);
     if (link->serving) Shut(*link);
   }
+  // The page thread ends before the connections it would wake go.
+  if (pages_) pages_->Stop();
   // Scores of connections just ended are still committed; their replies find nobody.
   book_.Flush();
   // Reads and writes are not counted by the host (those that finish at once never pass its
@@ -539,16 +580,32 @@ void ScoreService::Server::Stop() {
     std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", Host().Outstanding());
 }
 
-ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store,
-                           const TransportSettings& transport)
-    : script_(std::move(script)), book_(store), transport_(transport) {
-  // Connections are served on several threads; their lines come one at a time.
+namespace {
+
+// Connections are served on several threads; their lines come one at a time.
+Journal OneLineAtATime(Journal journal) {
   Journal out = journal ? std::move(journal) : Journal(PrintLine);
   auto lock = std::make_shared<std::mutex>();
-  journal_ = [out, lock](const std::string& line) {
+  return [out, lock](const std::string& line) {
     std::lock_guard<std::mutex> hold(*lock);
     out(line);
   };
+}
+
+StoreSettings Journaled(StoreSettings store, const Journal& journal) {
+  if (!store.journal) store.journal = journal;
+  return store;
+}
+
+}  // namespace
+
+ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store,
+                           const TransportSettings& transport, const PageSettings& page)
+    : script_(std::move(script)),
+      journal_(OneLineAtATime(std::move(journal))),
+      book_(Journaled(store, journal_)),
+      transport_(transport),
+      page_(page) {
   WSADATA wsa;
   winsock_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
 }
@@ -560,7 +617,7 @@ ScoreService::~ScoreService() {
 
 bool ScoreService::Start(const ServicePorts& ports) {
   if (server_) return false;
-  server_.reset(new Server(script_, journal_, book_, transport_));
+  server_.reset(new Server(script_, journal_, book_, transport_, page_));
   if (!server_->Start(ports)) {
     server_.reset();
     return false;

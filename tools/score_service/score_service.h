@@ -8,6 +8,7 @@
 #include <string>
 
 #include "score_book.h"
+#include "score_page.h"
 #include "service_script.h"
 
 namespace score_service {
@@ -34,11 +35,13 @@ struct TransportSettings {
 
 class ScoreService {
  public:
-  // An empty journal prints each line to standard output. The store opens with the service (see
-  // Book().Opened); by default it lives in memory.
+  // An empty journal prints each line to standard output, and the store's failed reads and
+  // commits go there too unless `store` names a journal of its own. The store opens with the
+  // service (see Book().Opened); by default it lives in memory.
   explicit ScoreService(ServiceScript script = ServiceScript(), Journal journal = Journal(),
                         const StoreSettings& store = StoreSettings(),
-                        const TransportSettings& transport = TransportSettings());
+                        const TransportSettings& transport = TransportSettings(),
+                        const PageSettings& page = PageSettings());
   ~ScoreService();
   ScoreService(const ScoreService&) = delete;
   ScoreService& operator=(const ScoreService&) = delete;
@@ -65,6 +68,7 @@ class ScoreService {
   Journal journal_;
   ScoreBook book_;
   TransportSettings transport_;
+  PageSettings page_;
   std::unique_ptr<Server> server_;
   bool winsock_ = false;
 };

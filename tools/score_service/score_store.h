@@ -38,6 +38,28 @@ struct StoreSettings {
   // Threads that check and make password hashes for logins and registrations: 0 one per
   // processor, negative none (each runs on the thread that asks).
   int hashThreads = 0;
+  // What the store checks when it opens: SQLite's quick check (every page's structure, not
+  // whether indexes match their tables), its full integrity check, or nothing. A damaged
+  // store is refused, never served.
+  enum class Check { kQuick, kFull, kNone } check = Check::kQuick;
+  // The games whose uploads are taken; others are refused (code 2). Every game identifier the
+  // protocol carries by default: the client sends negative ones as readily as others.
+  int32_t lowestGame = INT32_MIN;
+  int32_t highestGame = INT32_MAX;
+  // Where failed reads and commits are reported, one line each (may be called on any thread).
+  std::function<void(const std::string& line)> journal;
+};
+
+// A player's line on the board: their best score in one game and their rank there (players
+// with equal best scores share a rank, and the next rank counts them all: 1, 2, 2, 4).
+struct BoardEntry {
+  ScoreRecord best;  // the earliest upload of the best score
+  int64_t rank = 0;
+};
+
+struct BoardSlice {
+  int64_t games = 0;                // games that have scores, in all
+  std::vector<BoardEntry> entries;  // by game (ascending), then rank
 };
 
 enum class NewAccount { kAdded, kTaken, kFailed };
@@ -71,10 +93,13 @@ class ScoreStore {
   virtual CommitCounts Counts() = 0;
 
   virtual std::vector<ScoreRecord> Scores() = 0;  // every row, in the order they were taken
-  // Per game (ascending), its best `perGame` scores, best first (the earlier of equal ones).
-  virtual std::vector<ScoreRecord> BestScores(int perGame) = 0;
-  // The account's latest `limit` scores, latest first.
-  virtual std::vector<ScoreRecord> ScoresOf(const std::string& account, int limit) = 0;
+  // One page of the board: of the games that have scores, in ascending order, those from the
+  // `firstGame`-th (from 0) on, at most `games` of them; per game its best `players` players,
+  // each once with their best score (the earliest of equal ones) and rank. False when the store
+  // cannot be read.
+  virtual bool Board(int64_t firstGame, int games, int players, BoardSlice* slice) = 0;
+  // The account's latest `limit` scores, latest first. False when the store cannot be read.
+  virtual bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) = 0;
 
   // The router's list, in order; port 0 stands for the service's own front-end.
   virtual bool SetFrontEnds(const std::vector<FrontEndAddress>& list) = 0;
@@ -89,5 +114,12 @@ std::unique_ptr<ScoreStore> OpenPostgresStore(const StoreSettings& settings, std
 // PostgreSQL for a postgresql:// or postgres:// URL, SQLite for anything else.
 bool IsPostgresUrl(const std::string& path);
 std::unique_ptr<ScoreStore> OpenStore(const StoreSettings& settings, std::string* error);
+
+// Copies the SQLite database of `from` into a new file `to` through SQLite's online backup, on a
+// connection of its own: a service serving from `from` goes on meanwhile (WAL lets its commits
+// run beside the copy's read). The copy holds every commit made before it began and passes the
+// full integrity check. False, with the reason, when `to` exists or the copy fails (nothing is
+// left at `to` then).
+bool BackupSqliteDatabase(const std::string& from, const std::string& to, std::string* error);
 
 }  // namespace score_service

@@ -147,23 +147,28 @@ class PostgresStore : public ScoreStore {
   void Flush() override { queue_->Flush(); }
   CommitCounts Counts() override { return queue_->Counts(); }
   std::vector<ScoreRecord> Scores() override;
-  std::vector<ScoreRecord> BestScores(int perGame) override;
-  std::vector<ScoreRecord> ScoresOf(const std::string& account, int limit) override;
+  bool Board(int64_t firstGame, int games, int players, BoardSlice* slice) override;
+  bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) override;
   bool SetFrontEnds(const std::vector<FrontEndAddress>& list) override;
   std::vector<FrontEndAddress> FrontEnds() override;
 
  private:
   bool Migrate(std::string* error);
   bool CommitScores(const std::vector<CommitQueue::Pending>& group);
+  // A failed read or commit, into the journal with the server's reason.
+  void Problem(const Connection& connection, const std::string& what);
 
   StoreSettings settings_;
-  Connection writer_, reader_;
-  std::mutex writeLock_, readLock_;
+  // The score page reads on a connection of its own: building a page never holds up a login.
+  Connection writer_, reader_, pager_;
+  std::mutex writeLock_, readLock_, pageLock_;
   std::unique_ptr<CommitQueue> queue_;
 };
 
 bool PostgresStore::Open(std::string* error) {
-  if (!writer_.Open(settings_.path, error) || !Migrate(error) || !reader_.Open(settings_.path, error)) return false;
+  if (!writer_.Open(settings_.path, error) || !Migrate(error) || !reader_.Open(settings_.path, error) ||
+      !pager_.Open(settings_.path, error))
+    return false;
   queue_.reset(new CommitQueue(settings_.groupWindowMs,
                                [this](const std::vector<CommitQueue::Pending>& group) { return CommitScores(group); }));
   return true;
@@ -198,6 +203,10 @@ bool PostgresStore::Migrate(std::string* error) {
   return true;
 }
 
+void PostgresStore::Problem(const Connection& connection, const std::string& what) {
+  if (settings_.journal) settings_.journal("store: " + what + " failed: " + connection.Error());
+}
+
 bool PostgresStore::PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) {
   std::lock_guard<std::mutex> lock(writeLock_);
   return writer_
@@ -215,13 +224,17 @@ NewAccount PostgresStore::AddAccount(const std::string& name, const std::string&
   Result added = writer_.Run(
       "INSERT INTO accounts (name, password_hash, email, created_at) VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
       {Bytes(name), Text(passwordHash), Bytes(email), Int(NowMs())});
-  if (!added.Ok()) return NewAccount::kFailed;
+  if (!added.Ok()) {
+    Problem(writer_, "a registration's commit");
+    return NewAccount::kFailed;
+  }
   return added.Changed() == 1 ? NewAccount::kAdded : NewAccount::kTaken;
 }
 
 bool PostgresStore::PasswordHash(const std::string& name, std::string* passwordHash) {
   std::lock_guard<std::mutex> lock(readLock_);
   Result found = reader_.Run("SELECT password_hash FROM accounts WHERE name = $1", {Bytes(name)});
+  if (!found.Ok()) Problem(reader_, "reading an account");
   if (found.Rows() != 1) return false;
   *passwordHash = found.BytesAt(0, 0);
   return true;
@@ -247,7 +260,9 @@ bool PostgresStore::CommitScores(const std::vector<CommitQueue::Pending>& group)
     params.push_back(Int(r.receivedAt));
   }
   std::lock_guard<std::mutex> lock(writeLock_);
-  return writer_.Run(sql, params).Changed() == static_cast<long>(group.size());
+  if (writer_.Run(sql, params).Changed() == static_cast<long>(group.size())) return true;
+  Problem(writer_, "the commit of " + std::to_string(group.size()) + " score(s)");
+  return false;
 }
 
 void PostgresStore::AppendScore(const ScoreRecord& record, Committed done) {
@@ -258,23 +273,50 @@ void PostgresStore::AppendScore(const ScoreRecord& record, Committed done) {
 
 std::vector<ScoreRecord> PostgresStore::Scores() {
   std::lock_guard<std::mutex> lock(readLock_);
-  return ReadScores(reader_.Run("SELECT game, account, score, received_at FROM scores ORDER BY id"));
+  Result all = reader_.Run("SELECT game, account, score, received_at FROM scores ORDER BY id");
+  if (!all.Ok()) Problem(reader_, "reading the scores");
+  return ReadScores(all);
 }
 
-std::vector<ScoreRecord> PostgresStore::BestScores(int perGame) {
-  std::lock_guard<std::mutex> lock(readLock_);
-  return ReadScores(
-      reader_.Run("SELECT game, account, score, received_at FROM ("
-                  "  SELECT *, row_number() OVER (PARTITION BY game ORDER BY score DESC, id) AS place FROM scores)"
-                  " AS ranked WHERE place <= $1 ORDER BY game, place",
-                  {Int(perGame)}));
+// The count and the page from one snapshot of the database.
+bool PostgresStore::Board(int64_t firstGame, int games, int players, BoardSlice* slice) {
+  std::lock_guard<std::mutex> lock(pageLock_);
+  slice->games = 0;
+  slice->entries.clear();
+  bool ok = pager_.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  Result count = pager_.Run("SELECT count(DISTINCT game) FROM scores");
+  // Each player's best score per game, the earliest upload of it, then the players ranked.
+  Result board = pager_.Run(
+      "WITH page AS (SELECT DISTINCT game FROM scores ORDER BY game LIMIT $2 OFFSET $1),"
+      " best AS (SELECT DISTINCT ON (game, account) id, game, account, score, received_at"
+      "          FROM scores JOIN page USING (game) ORDER BY game, account, score DESC, id),"
+      " ranked AS (SELECT *, rank() OVER (PARTITION BY game ORDER BY score DESC) AS place,"
+      "            row_number() OVER (PARTITION BY game ORDER BY score DESC, id) AS n FROM best)"
+      " SELECT game, account, score, received_at, place FROM ranked WHERE n <= $3 ORDER BY game, n",
+      {Int(firstGame), Int(games), Int(players)});
+  ok = ok && count.Ok() && count.Rows() == 1 && board.Ok();
+  if (ok) {
+    slice->games = count.IntAt(0, 0);
+    for (int i = 0; i < board.Rows(); ++i)
+      slice->entries.push_back({{static_cast<int32_t>(board.IntAt(i, 0)), board.BytesAt(i, 1),
+                                 static_cast<int32_t>(board.IntAt(i, 2)), board.IntAt(i, 3)},
+                                board.IntAt(i, 4)});
+  } else {
+    Problem(pager_, "reading the board");
+  }
+  pager_.Exec("COMMIT");
+  return ok;
 }
 
-std::vector<ScoreRecord> PostgresStore::ScoresOf(const std::string& account, int limit) {
-  std::lock_guard<std::mutex> lock(readLock_);
-  return ReadScores(
-      reader_.Run("SELECT game, account, score, received_at FROM scores WHERE account = $1 ORDER BY id DESC LIMIT $2",
-                  {Bytes(account), Int(limit)}));
+bool PostgresStore::ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) {
+  std::lock_guard<std::mutex> lock(pageLock_);
+  Result of =
+      pager_.Run("SELECT game, account, score, received_at FROM scores WHERE account = $1 ORDER BY id DESC LIMIT $2",
+                 {Bytes(account), Int(limit)});
+  *scores = ReadScores(of);
+  if (of.Ok()) return true;
+  Problem(pager_, "reading an account's scores");
+  return false;
 }
 
 bool PostgresStore::SetFrontEnds(const std::vector<FrontEndAddress>& list) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 
 #include "commit_queue.h"
@@ -74,12 +75,39 @@ sqlite3* OpenConnection(const std::string& path, std::string* error) {
   return db;
 }
 
-std::vector<ScoreRecord> ReadScores(Statement& s) {
-  std::vector<ScoreRecord> records;
-  while (s.Step() == SQLITE_ROW)
-    records.push_back({static_cast<int32_t>(s.IntAt(0)), s.TextAt(1), static_cast<int32_t>(s.IntAt(2)), s.IntAt(3)});
+ScoreRecord RecordAt(Statement& s) {
+  return {static_cast<int32_t>(s.IntAt(0)), s.TextAt(1), static_cast<int32_t>(s.IntAt(2)), s.IntAt(3)};
+}
+
+// Every row into `records`; false when the read stopped on an error (a damaged page reads as the
+// end of the rows otherwise, and a table would look empty).
+bool ReadScores(Statement& s, std::vector<ScoreRecord>* records) {
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) records->push_back(RecordAt(s));
   s.Reset();
-  return records;
+  return rc == SQLITE_DONE;
+}
+
+// Whether the database's pages hold together; `problem` gets SQLite's first findings.
+bool Sound(sqlite3* db, StoreSettings::Check check, std::string* problem) {
+  if (check == StoreSettings::Check::kNone) return true;
+  Statement s(db, check == StoreSettings::Check::kFull ? "PRAGMA integrity_check(10)" : "PRAGMA quick_check(10)");
+  if (!s.Ok()) {
+    *problem = sqlite3_errmsg(db);
+    return false;
+  }
+  int rc;
+  std::string found;
+  while ((rc = s.Step()) == SQLITE_ROW) found += (found.empty() ? "" : "; ") + s.TextAt(0);
+  if (rc != SQLITE_DONE) found += (found.empty() ? "" : "; ") + std::string(sqlite3_errmsg(db));
+  s.Reset();
+  if (found == "ok") return true;
+  *problem = found;
+  return false;
+}
+
+const char* CheckName(StoreSettings::Check check) {
+  return check == StoreSettings::Check::kFull ? "integrity check" : "quick check";
 }
 
 class SqliteStore : public ScoreStore {
@@ -97,27 +125,39 @@ class SqliteStore : public ScoreStore {
   void Flush() override;
   CommitCounts Counts() override { return queue_->Counts(); }
   std::vector<ScoreRecord> Scores() override;
-  std::vector<ScoreRecord> BestScores(int perGame) override;
-  std::vector<ScoreRecord> ScoresOf(const std::string& account, int limit) override;
+  bool Board(int64_t firstGame, int games, int players, BoardSlice* slice) override;
+  bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) override;
   bool SetFrontEnds(const std::vector<FrontEndAddress>& list) override;
   std::vector<FrontEndAddress> FrontEnds() override;
 
  private:
   bool Migrate(std::string* error);
   bool CommitScores(const std::vector<CommitQueue::Pending>& group);
+  // A failed read or commit, into the journal with SQLite's reason.
+  void Problem(sqlite3* db, const std::string& what);
 
   StoreSettings settings_;
   sqlite3* writer_ = nullptr;
-  sqlite3* reader_ = nullptr;  // the writer itself for a database in memory
-  std::mutex writeLock_, readLock_;
+  // Logins' reads and the score page's each have a connection of their own, so that building a
+  // page never holds up a password check. Both are the writer itself for a database in memory.
+  sqlite3* reader_ = nullptr;
+  sqlite3* pager_ = nullptr;
+  std::mutex writeLock_, readLock_, pageLock_;
   // Reads share the writer's lock when they share its connection.
   std::mutex& ReadLock() { return reader_ == writer_ ? writeLock_ : readLock_; }
+  std::mutex& PageLock() { return pager_ == writer_ ? writeLock_ : pageLock_; }
   std::unique_ptr<CommitQueue> queue_;
 };
 
 bool SqliteStore::Open(std::string* error) {
   writer_ = OpenConnection(settings_.path, error);
   if (writer_ == nullptr) return false;
+  std::string problem;
+  if (!Sound(writer_, settings_.check, &problem)) {
+    *error = settings_.path + " is damaged (SQLite's " + CheckName(settings_.check) + ": " + problem +
+             "); the service does not serve from it. Restore it from a backup (score_service --backup).";
+    return false;
+  }
   // WAL keeps readers off the writer's way; FULL flushes the log at every commit, so an
   // acknowledged upload outlives a crash of the process and of the machine.
   if (!Exec(writer_, "PRAGMA journal_mode=WAL") || !Exec(writer_, "PRAGMA synchronous=FULL")) {
@@ -126,8 +166,9 @@ bool SqliteStore::Open(std::string* error) {
   }
   if (!Migrate(error)) return false;
   if (settings_.path == ":memory:" || settings_.path.empty()) {
-    reader_ = writer_;
-  } else if ((reader_ = OpenConnection(settings_.path, error)) == nullptr) {
+    reader_ = pager_ = writer_;
+  } else if ((reader_ = OpenConnection(settings_.path, error)) == nullptr ||
+             (pager_ = OpenConnection(settings_.path, error)) == nullptr) {
     return false;
   }
   queue_.reset(new CommitQueue(settings_.groupWindowMs,
@@ -167,7 +208,14 @@ bool SqliteStore::Migrate(std::string* error) {
 SqliteStore::~SqliteStore() {
   queue_.reset();  // its last commits use the connections
   if (reader_ != writer_) sqlite3_close(reader_);
+  if (pager_ != writer_) sqlite3_close(pager_);
   sqlite3_close(writer_);
+}
+
+void SqliteStore::Problem(sqlite3* db, const std::string& what) {
+  if (settings_.journal)
+    settings_.journal("store: " + what + " failed: " + sqlite3_errmsg(db) + " (" +
+                      std::to_string(sqlite3_extended_errcode(db)) + ")");
 }
 
 bool SqliteStore::PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) {
@@ -175,12 +223,17 @@ bool SqliteStore::PutAccount(const std::string& name, const std::string& passwor
   Statement put(writer_,
                 "INSERT INTO accounts (name, password_hash, email, created_at) VALUES (?1, ?2, ?3, ?4) "
                 "ON CONFLICT (name) DO UPDATE SET password_hash = ?2, email = ?3");
-  return put.Ok() && put.Text(1, name).Text(2, passwordHash).Text(3, email).Int(4, NowMs()).Run();
+  if (put.Ok() && put.Text(1, name).Text(2, passwordHash).Text(3, email).Int(4, NowMs()).Run()) return true;
+  Problem(writer_, "storing an account");
+  return false;
 }
 
 NewAccount SqliteStore::AddAccount(const std::string& name, const std::string& passwordHash, const std::string& email) {
   std::lock_guard<std::mutex> lock(writeLock_);
-  if (!Exec(writer_, "BEGIN IMMEDIATE")) return NewAccount::kFailed;
+  if (!Exec(writer_, "BEGIN IMMEDIATE")) {
+    Problem(writer_, "a registration's commit");
+    return NewAccount::kFailed;
+  }
   Statement taken(writer_, "SELECT 1 FROM accounts WHERE name = ?1 OR (?2 <> '' AND email = ?2)");
   Statement add(writer_, "INSERT INTO accounts (name, password_hash, email, created_at) VALUES (?1, ?2, ?3, ?4)");
   NewAccount result = NewAccount::kFailed;
@@ -193,6 +246,7 @@ NewAccount SqliteStore::AddAccount(const std::string& name, const std::string& p
       result = NewAccount::kAdded;
   }
   if (result == NewAccount::kAdded && !Exec(writer_, "COMMIT")) result = NewAccount::kFailed;
+  if (result == NewAccount::kFailed) Problem(writer_, "a registration's commit");
   if (result != NewAccount::kAdded) Exec(writer_, "ROLLBACK");
   return result;
 }
@@ -200,9 +254,13 @@ NewAccount SqliteStore::AddAccount(const std::string& name, const std::string& p
 bool SqliteStore::PasswordHash(const std::string& name, std::string* passwordHash) {
   std::lock_guard<std::mutex> lock(ReadLock());
   Statement find(reader_, "SELECT password_hash FROM accounts WHERE name = ?1");
-  if (!find.Ok() || find.Text(1, name).Step() != SQLITE_ROW) return false;
-  *passwordHash = find.TextAt(0);
-  return true;
+  const int rc = find.Ok() ? find.Text(1, name).Step() : SQLITE_ERROR;
+  if (rc == SQLITE_ROW) {
+    *passwordHash = find.TextAt(0);
+    return true;
+  }
+  if (rc != SQLITE_DONE) Problem(reader_, "reading an account");
+  return false;
 }
 
 bool SqliteStore::HasAccount(const std::string& name) {
@@ -212,14 +270,15 @@ bool SqliteStore::HasAccount(const std::string& name) {
 
 bool SqliteStore::CommitScores(const std::vector<CommitQueue::Pending>& group) {
   std::lock_guard<std::mutex> lock(writeLock_);
-  if (!Exec(writer_, "BEGIN IMMEDIATE")) return false;
+  bool ok = Exec(writer_, "BEGIN IMMEDIATE");
   Statement insert(writer_, "INSERT INTO scores (game, account, score, received_at) VALUES (?1, ?2, ?3, ?4)");
-  bool ok = insert.Ok();
+  ok = ok && insert.Ok();
   for (size_t i = 0; ok && i < group.size(); ++i) {
     const ScoreRecord& r = group[i].record;
     ok = insert.Int(1, r.game).Text(2, r.account).Int(3, r.score).Int(4, r.receivedAt).Run();
   }
   if (ok && Exec(writer_, "COMMIT")) return true;
+  Problem(writer_, "the commit of " + std::to_string(group.size()) + " score(s)");
   Exec(writer_, "ROLLBACK");
   return false;
 }
@@ -235,23 +294,53 @@ void SqliteStore::Flush() { queue_->Flush(); }
 std::vector<ScoreRecord> SqliteStore::Scores() {
   std::lock_guard<std::mutex> lock(ReadLock());
   Statement all(reader_, "SELECT game, account, score, received_at FROM scores ORDER BY id");
-  return all.Ok() ? ReadScores(all) : std::vector<ScoreRecord>();
+  std::vector<ScoreRecord> records;
+  if (!all.Ok() || !ReadScores(all, &records)) Problem(reader_, "reading the scores");
+  return records;
 }
 
-std::vector<ScoreRecord> SqliteStore::BestScores(int perGame) {
-  std::lock_guard<std::mutex> lock(ReadLock());
-  Statement best(reader_,
-                 "SELECT game, account, score, received_at FROM ("
-                 "  SELECT *, row_number() OVER (PARTITION BY game ORDER BY score DESC, id) AS place FROM scores)"
-                 " WHERE place <= ?1 ORDER BY game, place");
-  return best.Ok() ? ReadScores(best.Int(1, perGame)) : std::vector<ScoreRecord>();
+// One read transaction, so that the count and the page agree with each other.
+bool SqliteStore::Board(int64_t firstGame, int games, int players, BoardSlice* slice) {
+  std::lock_guard<std::mutex> lock(PageLock());
+  slice->games = 0;
+  slice->entries.clear();
+  Statement count(pager_, "SELECT count(*) FROM (SELECT DISTINCT game FROM scores)");
+  // Each player's best score per game, the earliest upload of it, then the players ranked.
+  Statement board(pager_,
+                  "WITH page AS (SELECT DISTINCT game FROM scores ORDER BY game LIMIT ?2 OFFSET ?1),"
+                  " best AS (SELECT game, account, max(score) AS score FROM scores JOIN page USING (game)"
+                  "          GROUP BY game, account),"
+                  " first AS (SELECT b.game, b.account, b.score, min(s.id) AS id FROM best b JOIN scores s"
+                  "           ON s.game = b.game AND s.account = b.account AND s.score = b.score"
+                  "           GROUP BY b.game, b.account),"
+                  " ranked AS (SELECT id, game, account, score,"
+                  "            rank() OVER (PARTITION BY game ORDER BY score DESC) AS place,"
+                  "            row_number() OVER (PARTITION BY game ORDER BY score DESC, id) AS n FROM first)"
+                  " SELECT r.game, r.account, r.score, s.received_at, r.place FROM ranked r JOIN scores s"
+                  " ON s.id = r.id WHERE r.n <= ?3 ORDER BY r.game, r.n");
+  bool ok = Exec(pager_, "BEGIN") && count.Ok() && board.Ok() && count.Step() == SQLITE_ROW;
+  if (ok) slice->games = count.IntAt(0);
+  count.Reset();
+  int rc = SQLITE_DONE;
+  if (ok) {
+    board.Int(1, firstGame).Int(2, games).Int(3, players);
+    while ((rc = board.Step()) == SQLITE_ROW) slice->entries.push_back({RecordAt(board), board.IntAt(4)});
+    board.Reset();
+    ok = rc == SQLITE_DONE;
+  }
+  if (!ok) Problem(pager_, "reading the board");
+  Exec(pager_, "COMMIT");
+  return ok;
 }
 
-std::vector<ScoreRecord> SqliteStore::ScoresOf(const std::string& account, int limit) {
-  std::lock_guard<std::mutex> lock(ReadLock());
-  Statement of(reader_,
+bool SqliteStore::ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) {
+  std::lock_guard<std::mutex> lock(PageLock());
+  scores->clear();
+  Statement of(pager_,
                "SELECT game, account, score, received_at FROM scores WHERE account = ?1 ORDER BY id DESC LIMIT ?2");
-  return of.Ok() ? ReadScores(of.Text(1, account).Int(2, limit)) : std::vector<ScoreRecord>();
+  if (of.Ok() && ReadScores(of.Text(1, account).Int(2, limit), scores)) return true;
+  Problem(pager_, "reading an account's scores");
+  return false;
 }
 
 bool SqliteStore::SetFrontEnds(const std::vector<FrontEndAddress>& list) {
@@ -262,6 +351,7 @@ bool SqliteStore::SetFrontEnds(const std::vector<FrontEndAddress>& list) {
   for (size_t i = 0; ok && i < list.size(); ++i)
     ok = add.Int(1, static_cast<int64_t>(i)).Text(2, list[i].host).Int(3, list[i].port).Run();
   if (ok && Exec(writer_, "COMMIT")) return true;
+  Problem(writer_, "storing the router's list");
   Exec(writer_, "ROLLBACK");
   return false;
 }
@@ -270,7 +360,10 @@ std::vector<FrontEndAddress> SqliteStore::FrontEnds() {
   std::lock_guard<std::mutex> lock(ReadLock());
   Statement all(reader_, "SELECT host, port FROM front_ends ORDER BY position");
   std::vector<FrontEndAddress> list;
-  while (all.Ok() && all.Step() == SQLITE_ROW) list.push_back({all.TextAt(0), static_cast<uint16_t>(all.IntAt(1))});
+  int rc = all.Ok() ? SQLITE_ROW : SQLITE_ERROR;
+  while (all.Ok() && (rc = all.Step()) == SQLITE_ROW)
+    list.push_back({all.TextAt(0), static_cast<uint16_t>(all.IntAt(1))});
+  if (rc != SQLITE_DONE) Problem(reader_, "reading the router's list");
   return list;
 }
 
@@ -280,6 +373,43 @@ std::unique_ptr<ScoreStore> OpenSqliteStore(const StoreSettings& settings, std::
   std::unique_ptr<SqliteStore> store(new SqliteStore(settings));
   if (!store->Open(error)) return nullptr;
   return std::unique_ptr<ScoreStore>(std::move(store));
+}
+
+bool BackupSqliteDatabase(const std::string& from, const std::string& to, std::string* error) {
+  if (FILE* existing = std::fopen(to.c_str(), "rb")) {
+    std::fclose(existing);
+    *error = to + " exists already; a backup goes to a new file";
+    return false;
+  }
+  sqlite3* source = nullptr;
+  sqlite3* copy = nullptr;
+  // Without SQLITE_OPEN_CREATE: a mistyped path is an error, not an empty database copied.
+  if (sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    *error = Reason(source, "cannot open " + from);
+  } else if (sqlite3_open_v2(to.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    *error = Reason(copy, "cannot create " + to);
+  } else {
+    sqlite3_busy_timeout(source, 5000);
+    sqlite3_busy_timeout(copy, 5000);
+    // All pages in one step: the copy reads one snapshot of the source, and commits made
+    // meanwhile by the service's own connections do not restart it.
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    const int rc = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    sqlite3_backup_finish(backup);
+    std::string problem;
+    if (rc != SQLITE_DONE)
+      *error = Reason(copy, "the backup of " + from + " to " + to + " failed");
+    else if (!Sound(copy, StoreSettings::Check::kFull, &problem))
+      *error = "the backup " + to + " fails SQLite's integrity check: " + problem;
+    else
+      error->clear();
+  }
+  sqlite3_close(source);
+  sqlite3_close(copy);
+  if (error->empty()) return true;
+  std::remove(to.c_str());
+  std::remove((to + "-journal").c_str());
+  return false;
 }
 
 }  // namespace score_service

@@ -26,7 +26,18 @@ const char kUsage[] =
     "  --page GAME=FILE       the web server's configuration file for that game\n"
     "  --ready-file FILE      written with the ports once listening\n"
     "  --stats-file FILE      written at the end: peak memory, handles and connections, commits\n"
-    "  --exit-after-uploads N | --lifetime-ms N   end the service (then its record is printed)\n";
+    "  --exit-after-uploads N | --lifetime-ms N   end the service (then its record is printed)\n"
+    "  --games LOW..HIGH      the games whose uploads are taken (default every one)\n"
+    "  --store-check quick|full|none   how the database is checked when it opens (default quick)\n"
+    "  --backup FILE          copy the database (--database) to the new FILE, also while a service\n"
+    "                         serves from it, then end; serves nothing\n"
+    "  --board-games N        games per page of the score board (default 20)\n"
+    "  --board-players N      players per game on the board (default 10)\n"
+    "  --account-scores N     scores on an account's page (default 50)\n"
+    "  --page-refresh-ms N    while commits come, how long a built page of the board is served\n"
+    "                         before it is built again (default 1000)\n"
+    "  --page-queue N         score page requests waiting for the page thread; more get 503\n"
+    "                         (default 64)\n";
 
 namespace {
 
@@ -99,6 +110,18 @@ bool Account(const std::string& text, std::vector<AccountOption>& accounts) {
   return true;
 }
 
+// LOW..HIGH, both signed decimal, LOW <= HIGH.
+bool Games(const std::string& text, StoreSettings& store) {
+  const size_t dots = text.find("..");
+  long long low, high;
+  if (dots == std::string::npos || !ToInt(text.substr(0, dots), INT32_MIN, INT32_MAX, &low) ||
+      !ToInt(text.substr(dots + 2), INT32_MIN, INT32_MAX, &high) || low > high)
+    return false;
+  store.lowestGame = static_cast<int32_t>(low);
+  store.highestGame = static_cast<int32_t>(high);
+  return true;
+}
+
 template <typename Mode>
 bool OneOf(const std::string& text, const std::map<std::string, Mode>& modes, Mode* mode) {
   auto it = modes.find(text);
@@ -144,6 +167,19 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--ready-file") return !(o.readyFile = value).empty();
   if (name == "--exit-after-uploads") return ToInt(value, 0, 1 << 30, &v) && (o.exitAfterUploads = int(v), true);
   if (name == "--lifetime-ms") return ToInt(value, 0, 1 << 30, &v) && (o.lifetimeMs = int(v), true);
+  if (name == "--games") return Games(value, o.store);
+  if (name == "--store-check")
+    return OneOf(value,
+                 {{"quick", StoreSettings::Check::kQuick},
+                  {"full", StoreSettings::Check::kFull},
+                  {"none", StoreSettings::Check::kNone}},
+                 &o.store.check);
+  if (name == "--backup") return !(o.backupTo = value).empty();
+  if (name == "--board-games") return ToInt(value, 1, 1000, &v) && (o.page.gamesPerPage = int(v), true);
+  if (name == "--board-players") return ToInt(value, 1, 1000, &v) && (o.page.playersPerGame = int(v), true);
+  if (name == "--account-scores") return ToInt(value, 1, 10000, &v) && (o.page.scoresPerAccount = int(v), true);
+  if (name == "--page-refresh-ms") return ToInt(value, 0, 3600000, &v) && (o.page.refreshMs = unsigned(v), true);
+  if (name == "--page-queue") return ToInt(value, 1, 100000, &v) && (o.page.queue = unsigned(v), true);
   return false;
 }
 

@@ -23,6 +23,8 @@ struct ServiceOptions {
   int lifetimeMs = 0;                                      // 0: until the process is ended
   StoreSettings store;                                     // its path defaults to kDefaultDatabase
   TransportSettings transport;
+  PageSettings page;
+  std::string backupTo;  // not empty: copy the database there while it may be served, and end
 };
 
 extern const char kDefaultDatabase[];

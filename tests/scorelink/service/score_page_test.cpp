@@ -1,9 +1,15 @@
 // The score page without a browser: which queries it reads and which it refuses, what it lists
-// from the store, and that players' texts never become markup.
+// from the store, that players' texts never become markup, and the page thread's queue bound.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "http_responder.h"
+#include "page_server.h"
 #include "score_book.h"
 #include "score_page.h"
 
@@ -29,6 +35,7 @@ TEST(ScorePageQuery, ReadsTheAccountAndRefusesWhatItCannotRead) {
     bool ok;
     bool forAccount;
     std::string account;
+    int64_t page = 1;
   } cases[] = {
       {"/Myhouse/Index.asp", true, false, ""},
       {"/Myhouse/Index.asp?", true, false, ""},
@@ -43,6 +50,12 @@ TEST(ScorePageQuery, ReadsTheAccountAndRefusesWhatItCannotRead) {
       {"/Myhouse/Index.asp?account=%FF", false, false, ""},
       {"/Myhouse/Index.asp?account=a%00b", false, false, ""},
       {"/Myhouse/Index.asp?account=" + std::string(256, 'a'), false, false, ""},
+      {"/Myhouse/Index.asp?page=2", true, false, "", 2},
+      {"/Myhouse/Index.asp?page=999999999", true, false, "", 999999999},
+      {"/Myhouse/Index.asp?page=0", false, false, ""},
+      {"/Myhouse/Index.asp?page=-1", false, false, ""},
+      {"/Myhouse/Index.asp?page=1000000000", false, false, ""},
+      {"/Myhouse/Index.asp?page=", false, false, ""},
   };
   for (const Case& c : cases) {
     const PageQuery q = ParsePageQuery(c.target);
@@ -51,10 +64,11 @@ TEST(ScorePageQuery, ReadsTheAccountAndRefusesWhatItCannotRead) {
     if (!c.ok) continue;
     EXPECT_EQ(q.forAccount, c.forAccount) << c.target;
     EXPECT_EQ(q.account, c.account) << c.target;
+    EXPECT_EQ(q.page, c.page) << c.target;
   }
 }
 
-TEST(ScorePage, BestScoresPerGameAnAccountsScoresAndEscapedNames) {
+TEST(ScorePage, BestPlayersPerGameAnAccountsScoresAndEscapedNames) {
   ScoreBook book(InlineMemoryStore());
   ScorePageSource source;
   source.store = book.Data();
@@ -66,7 +80,7 @@ TEST(ScorePage, BestScoresPerGameAnAccountsScoresAndEscapedNames) {
   };
   keep(31, "alice", 100, 0);
   keep(31, evil, 900, 1000);
-  keep(31, "bob", 100, 2000);  // equal to alice's, later: below it
+  keep(31, "bob", 100, 2000);  // equal to alice's, later: the same rank, below her
   keep(7, "alice", -5, 3000);
   for (int i = 0; i < 12; ++i) keep(8, "many", i, 4000 + i);
 
@@ -81,7 +95,9 @@ TEST(ScorePage, BestScoresPerGameAnAccountsScoresAndEscapedNames) {
   const std::string game31 = best.html.substr(best.html.find("data-game=\"31\""));
   EXPECT_LT(game31.find("900"), game31.find(">alice<"));
   EXPECT_LT(game31.find(">alice<"), game31.find(">bob<"));
-  EXPECT_EQ(Count(best.html, ">many<"), static_cast<size_t>(kBestPerGame));
+  EXPECT_NE(game31.find("<tr><td>2</td><td><a href=\"Index.asp?account=bob\">"), std::string::npos) << game31;
+  EXPECT_EQ(Count(best.html, ">many<"), 1u) << "a player once per game, with the best score";
+  EXPECT_NE(best.html.find(">many</a></td><td class=\"score\">11<"), std::string::npos);
   EXPECT_NE(best.html.find("<meta charset=\"utf-8\">"), std::string::npos);
 
   PageQuery forAlice;
@@ -111,4 +127,53 @@ TEST(ScorePage, TimesAreUtc) {
                {1798514399999LL, "2026-12-29 03:19:59"},
                {-1, "1969-12-31 23:59:59"}};
   for (const Case& c : cases) EXPECT_EQ(FormatUtc(c.ms), c.text) << c.ms;
+}
+
+TEST(PageThread, RequestsBeyondItsQueueAreAnswered503AtOnce) {
+  ScoreBook book(InlineMemoryStore());
+  ScorePageSource source;
+  source.store = book.Data();
+  source.settings.queue = 1;
+  // The page thread's first build waits until the test lets it go on.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool building = false, release = false;
+  std::vector<PageServer::Response> answered;
+  PageServer pages(
+      source,
+      [&]() -> int64_t {
+        std::unique_lock<std::mutex> hold(lock);
+        building = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(5), [&] { return release; });
+        return 0;
+      },
+      &book.Metrics());
+  auto take = [&](PageServer::Response response) {
+    std::lock_guard<std::mutex> hold(lock);
+    answered.push_back(response);
+    changed.notify_all();
+  };
+  ASSERT_TRUE(pages.Ask("/Myhouse/Index.asp", take));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(5), [&] { return building; }));
+  }
+  ASSERT_TRUE(pages.Ask("/Myhouse/Index.asp?page=1", take)) << "one may wait";
+  EXPECT_FALSE(pages.Ask("/Myhouse/Index.asp", take)) << "the next is refused";
+
+  std::map<int32_t, std::string> files;
+  Journal journal;
+  HttpExchange exchange(files, journal, &pages, &book.Metrics());
+  const SessionOutput out = exchange.Receive("GET /Myhouse/Index.asp HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(out.send.substr(0, out.send.find("\r\n")), "HTTP/1.0 503 Service Unavailable");
+  EXPECT_TRUE(out.close);
+  EXPECT_FALSE(exchange.Waiting());
+  EXPECT_EQ(book.Metrics().Refusals(Limit::kPageQueue), 1u);
+
+  std::unique_lock<std::mutex> hold(lock);
+  release = true;
+  changed.notify_all();
+  ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(5), [&] { return answered.size() == 2; }));
+  for (const PageServer::Response& r : answered) EXPECT_EQ(r->substr(0, 15), "HTTP/1.0 200 OK");
 }

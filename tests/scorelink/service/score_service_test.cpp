@@ -164,7 +164,15 @@ TEST(CommandLine, OptionsAndErrors) {
                             "--commit-window-ms",
                             "5",
                             "--hash-iterations",
-                            "2000"},
+                            "2000",
+                            "--games",
+                            "-5..100",
+                            "--store-check",
+                            "full",
+                            "--board-games",
+                            "3",
+                            "--page-queue",
+                            "7"},
                            &o, &error))
       << error;
   EXPECT_EQ(o.ports.router, 7000);
@@ -182,6 +190,11 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_EQ(o.store.path, "scores.db");
   EXPECT_EQ(o.store.groupWindowMs, 5);
   EXPECT_EQ(o.store.hashIterations, 2000u);
+  EXPECT_EQ(o.store.lowestGame, -5);
+  EXPECT_EQ(o.store.highestGame, 100);
+  EXPECT_EQ(o.store.check, StoreSettings::Check::kFull);
+  EXPECT_EQ(o.page.gamesPerPage, 3);
+  EXPECT_EQ(o.page.queue, 7u);
 
   ServiceOptions none;
   ASSERT_TRUE(ParseOptions({"--no-frontends"}, &none, &error));
@@ -201,6 +214,10 @@ TEST(CommandLine, OptionsAndErrors) {
                                                                             {"--address", "256.1.1.1"},
                                                                             {"--commit-window-ms", "-1"},
                                                                             {"--hash-iterations", "0"},
+                                                                            {"--games", "5..1"},
+                                                                            {"--games", "5"},
+                                                                            {"--store-check", "some"},
+                                                                            {"--board-players", "0"},
                                                                             {"--what"}}) {
     ServiceOptions o2;
     EXPECT_FALSE(ParseOptions(bad, &o2, &error)) << bad[0];

@@ -205,7 +205,9 @@ TEST_P(Store, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShareComm
         const int score = t * 1000 + i;
         book.Upload(31, "p", score, 1, [&, score](uint8_t code) {
           bool found = false;
-          for (const ScoreRecord& r : other->ScoresOf("p", kUploads)) found = found || r.score == score;
+          std::vector<ScoreRecord> scores;
+          other->ScoresOf("p", kUploads, &scores);
+          for (const ScoreRecord& r : scores) found = found || r.score == score;
           (found ? seen : missing)++;
           acks.Take()(code);
         });
@@ -225,7 +227,7 @@ TEST_P(Store, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShareComm
 
 TEST_P(Store, NamesAndEmailsAreKeptByteForByte) {
   // GBK as the client sends it, bytes that are no text in any encoding, and SQL's own signs.
-  const std::vector<std::string> names = {"\xD5\xC5\xC8\xFD", std::string("a\x80\xFF\x01z"),
+  const std::vector<std::string> names = {"\xD5\xC5\xC8\xFD", std::string("a\x80\xFF\xA0z"),
                                           "o'brien\"; DROP TABLE scores; --", "%_\\"};
   ScoreBook book(Settings());
   ASSERT_TRUE(book.Opened());
@@ -237,8 +239,10 @@ TEST_P(Store, NamesAndEmailsAreKeptByteForByte) {
   ASSERT_TRUE(acks.WaitFor(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_TRUE(book.HasAccount(names[i])) << i;
-    ASSERT_EQ(book.Data()->ScoresOf(names[i], 5).size(), 1u) << i;
-    EXPECT_EQ(book.Data()->ScoresOf(names[i], 5)[0].account, names[i]);
+    std::vector<ScoreRecord> scores;
+    ASSERT_TRUE(book.Data()->ScoresOf(names[i], 5, &scores));
+    ASSERT_EQ(scores.size(), 1u) << i;
+    EXPECT_EQ(scores[0].account, names[i]);
     EXPECT_EQ(kAckRefused, book.Register("other" + std::to_string(i), "pw", names[i] + "@x", 9)) << "e-mail " << i;
   }
   EXPECT_FALSE(book.HasAccount("%")) << "no pattern matching";
@@ -338,6 +342,47 @@ TEST_P(Store, ALoginCheckedAfterItsConnectionEndedHoldsNothing) {
   ASSERT_TRUE(acks.WaitFor(1));
   EXPECT_EQ(acks.codes[0], kAckOk);
   EXPECT_EQ(kAckOk, book.Login("alice", "pw", 2)) << "not held by the ended connection";
+}
+
+TEST_P(Store, TheBoardRanksEachPlayerOnceAndPagesItsGames) {
+  ScoreBook book(Settings());
+  ASSERT_TRUE(book.Opened());
+  Acks acks;
+  const struct {
+    int32_t game;
+    const char* account;
+    int32_t score;
+  } uploads[] = {{5, "alice", 10}, {5, "alice", 30}, {5, "bob", 30},  {5, "carol", 25}, {5, "alice", 30},
+                 {5, "dave", 1},   {-2, "bob", 7},   {9, "carol", 3}, {12, "dave", 4}};
+  for (const auto& u : uploads) {
+    ScoreRecord r;
+    r.game = u.game, r.account = u.account, r.score = u.score, r.receivedAt = 1000 + u.score;
+    book.Store(r, acks.Take());
+  }
+  ASSERT_TRUE(acks.WaitFor(sizeof uploads / sizeof uploads[0]));
+  auto lines = [](const BoardSlice& slice) {
+    std::string text;
+    for (const BoardEntry& e : slice.entries)
+      text += std::to_string(e.best.game) + ":" + e.best.account + "=" + std::to_string(e.best.score) + "#" +
+              std::to_string(e.rank) + " ";
+    return text;
+  };
+  BoardSlice slice;
+  ASSERT_TRUE(book.Data()->Board(0, 2, 3, &slice));
+  EXPECT_EQ(slice.games, 4);
+  EXPECT_EQ(lines(slice), "-2:bob=7#1 5:alice=30#1 5:bob=30#1 5:carol=25#3 ")
+      << "alice's first 30 came before bob's; dave is fourth";
+  ASSERT_TRUE(book.Data()->Board(2, 2, 3, &slice));
+  EXPECT_EQ(lines(slice), "9:carol=3#1 12:dave=4#1 ");
+  ASSERT_TRUE(book.Data()->Board(4, 2, 3, &slice));
+  EXPECT_EQ(slice.games, 4);
+  EXPECT_TRUE(slice.entries.empty());
+
+  std::vector<ScoreRecord> alice;
+  ASSERT_TRUE(book.Data()->ScoresOf("alice", 2, &alice));
+  ASSERT_EQ(alice.size(), 2u);
+  EXPECT_EQ(alice[0].score, 30);
+  EXPECT_EQ(alice[1].score, 30) << "latest first, as many as asked";
 }
 
 TEST(PostgresStore, AnUnreachableServerIsAReasonNotAHangAndTheUrlsPasswordIsNotRepeated) {

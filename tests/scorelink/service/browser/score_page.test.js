@@ -1,7 +1,7 @@
 // The score page in headless Chromium, served by score_service.exe under Wine: players register
 // and upload through the front-end protocol (names in GBK, as the game sends them), then the page
-// is read as a person would: the best scores per game, one account's scores through its link,
-// names shown as text whatever they hold, and a query that cannot be read.
+// is read as a person would: each game's players once with their best scores, one account's
+// scores through its link, names shown as text whatever they hold, and a query that cannot be read.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -98,14 +98,14 @@ const tables = (page) => page.evaluate(() => Array.from(document.querySelectorAl
   rows: Array.from(t.rows).slice(1).map((r) => [r.cells[1].textContent, r.cells[2].textContent]),
 })));
 
-test('the best scores of every game, names shown as text, no script', async () => {
+test('the best player of every game once each, names shown as text, no script', async () => {
   await withPage(base.page, async (page, response) => {
     assert.equal(response.status(), 200);
     assert.match(response.headers()['content-type'], /charset=utf-8/);
     assert.equal(await page.title(), '成绩榜');
     assert.deepEqual(await tables(page), [
       { game: '7', rows: [['bob', '10'], [MARKUP, '3']] },
-      { game: '31', rows: [[MARKUP, '900'], [CHINESE, '500'], [CHINESE, '120']] },
+      { game: '31', rows: [[MARKUP, '900'], [CHINESE, '500']] },  // each player once, with the best
     ]);
     const found = await page.evaluate(() => ({
       injected: document.getElementById('injected') !== null, scripts: document.scripts.length,
