@@ -5,11 +5,11 @@
 #include <winsock2.h>
 #include <mswsock.h>
 #include <ws2tcpip.h>
+#include <wirekit/completion_host.h>
 
 #include <atomic>
 #include <cstring>
 
-#include "completion_host.h"
 #include "echo_server.h"
 
 namespace echo_bench {
@@ -169,7 +169,7 @@ class RawEcho : public EchoServer {
     --open_;
   }
 
-  wirekit_host::CompletionHost loop_;
+  KCompletionHostImpl loop_;
   SOCKET listener_ = INVALID_SOCKET;
   LPFN_ACCEPTEX accept_ex_ = nullptr;
   Request accept_;

@@ -10,6 +10,7 @@
 //   option that sets the accepted connection's receive buffer to 0.
 #include <wirekit/accept_socket.h>
 #include <wirekit/async_session.h>
+#include <wirekit/completion_host.h>
 #include <wirekit/read_write_socket.h>
 #include <ws2tcpip.h>
 
@@ -17,8 +18,6 @@
 #include <memory>
 #include <vector>
 
-#include "completion_host.h"
-#include "host_session.h"
 #include "echo_server.h"
 
 namespace echo_bench {
@@ -47,15 +46,15 @@ class Connection : public Socket {
   bool associated_ = false;  // the handle is known to the port: it served a connection before
 };
 
-// The session of both servers: handles made overlapped and associated with the host's port, the
-// echo of every read, and End for a connection whose peer is gone.
+// The session of both servers, on a host of its own: handles made overlapped and associated with
+// the host's port, the echo of every read, and End for a connection whose peer is gone.
 template <typename Socket>
-class EchoSession : private wirekit_host::OwnedHost, public wirekit_host::HostSession, public EchoServer {
+class EchoSession : public KHostedSessionBase, public EchoServer {
  public:
   using Conn = Connection<Socket>;
 
-  EchoSession() : HostSession(owned_host_, nullptr) {}
-  using HostSession::HandleWrite;
+  EchoSession() : KHostedSessionBase(nullptr) {}
+  using KHostedSessionBase::HandleWrite;
 
   unsigned short Port() const override { return port_; }
   long Open() const override { return open_; }

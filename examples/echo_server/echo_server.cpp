@@ -2,12 +2,14 @@
 // 127.0.0.1:port (0: any free port), sends every byte it receives back, and shuts down cleanly
 // when a line (or the end of input) arrives on stdin.
 //
-// The layer owns no completion port and no thread. This program creates the port and the worker
-// threads; each worker hands every completion back to its wirekit result (FromOverlapped, then
-// Complete), which calls the matching handler of EchoServer on that worker.
+// The layer owns no completion port and no thread: this program's session derives from
+// KHostedSessionBase, whose completion host (a port and its worker threads) hands every
+// completion back to its wirekit result, which calls the matching handler of EchoServer on that
+// worker. The host counts every request the server issues, so that Stop can wait until the last
+// one has been delivered.
 #include <wirekit/accept_results.h>
 #include <wirekit/accept_socket.h>
-#include <wirekit/async_session.h>
+#include <wirekit/completion_host.h>
 #include <wirekit/read_write_results.h>
 #include <wirekit/read_write_socket.h>
 
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
-#include <vector>
 
 // One client: wirekit's socket with its read buffer, from which the echo is written. It has at
 // most one request outstanding at a time, so it can be freed as soon as a request fails.
@@ -25,26 +26,22 @@ struct Connection : KAsyncReadWriteSocketBase {
   DWORD sent = 0;      // how many of them went back
 };
 
-class EchoServer : public KAsyncSessionBase {
+class EchoServer : public KHostedSessionBase {
  public:
-  EchoServer() : acceptor_(this) {}
-  ~EchoServer() override {
-    for (HANDLE handle : workers_) CloseHandle(handle);
-    CloseHandle(drained_);
-    if (port_ != nullptr) CloseHandle(port_);
-  }
+  EchoServer() : KHostedSessionBase(nullptr), acceptor_(this) {}  // no log sinks: lines dropped
+  ~EchoServer() override { Host().Stop(); }                       // the workers call this class's handlers
 
   // The port listened on, or 0 when the server could not start.
-  unsigned short Start(unsigned short port, int workers) {
-    port_ = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
-    if (port_ == nullptr || acceptor_.SetListenAddress("127.0.0.1") != 1 || acceptor_.Create(port, this) != 1) return 0;
-    for (int i = 0; i < workers; ++i) workers_.push_back(CreateThread(nullptr, 0, Work, this, 0, nullptr));
+  unsigned short Start(unsigned short port, unsigned workers) {
+    if (!Host().Start(workers) || acceptor_.SetListenAddress("127.0.0.1") != 1 || acceptor_.Create(port, this) != 1)
+      return 0;
     KAddressInfo own;
-    return acceptor_.Accept(this) == 1 && acceptor_.GetSockName(own) == 0 ? own.Port() : 0;
+    return Host().Issued(acceptor_.Accept(this)) == 1 && acceptor_.GetSockName(own) == 0 ? own.Port() : 0;
   }
 
-  // The safe order: no accept and no connection left, so no request pending; only then may the
-  // workers end and the sockets and results be freed. False when a step ran out of time.
+  // The safe order: no new request, every pending one ended, every completion delivered (the
+  // host's Stop drains, then ends its workers); only then may sockets and results be freed.
+  // False when the drain or the workers' end ran out of time.
   bool Stop() {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -53,11 +50,7 @@ class EchoServer : public KAsyncSessionBase {
       for (Connection* c : connections_) CancelIoEx(reinterpret_cast<HANDLE>(c->GetSocket()), nullptr);
     }
     acceptor_.Close();  // the pending accept completes with an error
-    if (WaitForSingleObject(drained_, 5000) != WAIT_OBJECT_0) return false;
-    // Closing the port would not wake a waiting worker: an empty packet does.
-    for (size_t i = 0; i < workers_.size(); ++i) PostQueuedCompletionStatus(port_, 0, 0, nullptr);
-    const DWORD count = static_cast<DWORD>(workers_.size());
-    return WaitForMultipleObjects(count, workers_.data(), TRUE, 5000) < WAIT_OBJECT_0 + count;
+    return Host().Stop();
   }
 
   int HandleAccept(KAsyncAcceptResultImpl& result) override {
@@ -65,11 +58,13 @@ class EchoServer : public KAsyncSessionBase {
     Connection* connection = result.ok ? Track(new Connection(this)) : nullptr;
     if (connection == nullptr) {  // failed, or stopping: no accept is pending any more
       closesocket(client);
-      return Release();
+      return 0;
     }
-    // Create adopts the handle and associates it with our port; then the first read.
+    // Create adopts the handle and associates it with the host's port; then the first read.
     if (connection->Create(client, this) != 1 || !Next(connection)) End(connection);
-    return acceptor_.Accept(this) == 1 ? 0 : Release();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!stopping_) Host().Issued(acceptor_.Accept(this));
+    return 0;
   }
   int HandleRead(KAsyncReadResultImpl& result) override {
     Connection* connection = Of(result.key);
@@ -84,52 +79,27 @@ class EchoServer : public KAsyncSessionBase {
     connection->sent += result.bytes;
     return Next(connection) ? 0 : End(connection);
   }
-  // Completions of requests this server never makes.
-  int HandleWrite(KAsyncWriteResultImplEx&) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImplEx&) override { return 0; }
-  int HandleTransmitFile(KAsyncTransmitFileResultImpl&) override { return 0; }
-  int HandleAutoPush(KAutoPushResultImpl&) override { return 0; }
-
-  // What the layer asks of its host.
-  int AssociateSocket(SOCKET s, const void* key) override {
-    return CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), port_, reinterpret_cast<ULONG_PTR>(key), 0) != nullptr;
-  }
-  SOCKET CreateSocket(int family, int type) override {
-    return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
-  }
-  int OnAcceptorCreated(KAsyncAcceptSocketBase*, DWORD) override { return 0; }
-  KApplicationBase* GetApplication() override { return nullptr; }  // no log sinks: lines dropped
+  using KHostedSessionBase::HandleWrite;  // the other completions: nothing to do
 
  private:
-  static DWORD WINAPI Work(void* self) {
-    DWORD bytes;
-    ULONG_PTR key;
-    OVERLAPPED* request;
-    for (HANDLE port = static_cast<EchoServer*>(self)->port_;;) {
-      BOOL ok = GetQueuedCompletionStatus(port, &bytes, &key, &request, INFINITE);
-      if (request == nullptr) return 0;  // the stop packet
-      auto result = KAsyncResultImpl::FromOverlapped(request);
-      result->Complete(bytes, reinterpret_cast<const void*>(key), ok, ok ? 0 : GetLastError());
-    }
-  }
   // The key of every completion is the socket object that issued the request.
   static Connection* Of(const void* key) {
     return static_cast<Connection*>(const_cast<KSocketBase*>(static_cast<const KSocketBase*>(key)));
   }
   Connection* Track(Connection* connection) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!stopping_) return ++pending_, *connections_.insert(connection).first;
+    if (!stopping_) return *connections_.insert(connection).first;
     delete connection;
     return nullptr;
   }
-  // Writes the rest of the last read back, or reads again. Under the lock, so that Stop's
-  // cancel cannot fall between the check and the request.
+  // Writes the rest of the last read back, or reads again, and counts the request. Under the
+  // lock, so that Stop's cancel cannot fall between the check and the request.
   bool Next(Connection* c) {
     std::lock_guard<std::mutex> hold(lock_);
     if (stopping_) return false;
-    if (c->sent == c->received) return c->Read() == 1;
+    if (c->sent == c->received) return Host().Issued(c->Read()) == 1;
     WSABUF rest = {c->received - c->sent, static_cast<char*>(c->GetBufferToRead()) + c->sent};
-    return c->Send(&rest, 1) == 1;
+    return Host().Issued(c->Send(&rest, 1)) == 1;
   }
   int End(Connection* connection) {
     {
@@ -137,22 +107,12 @@ class EchoServer : public KAsyncSessionBase {
       connections_.erase(connection);
     }
     delete connection;  // closes its handle
-    return Release();
-  }
-  // One fewer of the accept and the connections; the last one lets Stop go on.
-  int Release() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (--pending_ == 0) SetEvent(drained_);
     return 0;
   }
 
   KAsyncAcceptSocketBase acceptor_;
-  HANDLE port_ = nullptr;
-  HANDLE drained_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::vector<HANDLE> workers_;
   std::mutex lock_;
   std::set<Connection*> connections_;
-  int pending_ = 1;  // the accept, and one per connection
   bool stopping_ = false;
 };
 

@@ -2,7 +2,7 @@
 # consumer_test.sh WINE_EXEC BUILD_DIR WORK ARCH: uses the SDK as a new user would, from installed
 # files alone, for the build's architecture (i686 or x86_64). Installs the build into a fresh prefix; checks the shipped DLLs (stripped, debug
 # files linked, system imports only); builds the installed examples as a CMake project of its
-# own with find_package, a game and a client with pkg-config, and a game the MSVC way
+# own with find_package, a game and the echo pair with pkg-config, and a game the MSVC way
 # (clang-cl's target, lld-link, scorelink.lib, no C runtime); then runs them under Wine: the echo
 # pair, and each game logging a player in and uploading to the local score service.
 set -u
@@ -56,8 +56,10 @@ export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 pc=$work/pkgconfig && mkdir -p "$pc"
 $mingw-gcc-posix "$work/src/game_import/game.c" -o "$pc/game.exe" -static $(pkg-config --cflags --libs scorelink) ||
   fail "pkg-config link of the game failed"
-$mingw-g++-posix -std=c++17 "$work/src/echo_client/echo_client.cpp" -o "$pc/echo_client.exe" -static \
-  $(pkg-config --cflags --libs wirekit) || fail "pkg-config link of the client failed"
+for program in echo_client echo_server; do
+  $mingw-g++-posix -std=c++17 "$work/src/$program/$program.cpp" -o "$pc/$program.exe" -static \
+    $(pkg-config --cflags --libs wirekit) || fail "pkg-config link of $program failed"
+done
 [ "$(pkg-config --modversion scorelink)" = "$(pkg-config --modversion wirekit)" ] || fail "package versions differ"
 
 step "MSVC-style link"
@@ -80,6 +82,6 @@ run_game cmake_game "$cmake_bin/game_import.exe" "$prefix/bin/scorelink.dll" 171
 run_game cmake_game_loadlibrary "$cmake_bin/game_loadlibrary.exe" "$prefix/bin/scorelink.dll" 1712 || status=1
 run_game pkgconfig_game "$pc/game.exe" "$prefix/bin/scorelink.dll" 1713 || status=1
 run_game msvc_game "$msvc/game.exe" "$prefix/bin/scorelink.dll" 1714 || status=1
-cp "$pc/echo_client.exe" "$cmake_bin/echo_client.exe" && run_echo "$cmake_bin" "$prefix/bin/wirekit.dll" || status=1
+run_echo "$pc" "$prefix/bin/wirekit.dll" || status=1
 [ $status -eq 0 ] && echo "consumer test: every step passed" || echo "consumer test: a program failed"
 exit $status

@@ -5,12 +5,11 @@
 // connection object goes.
 #include "score_service.h"
 
-#include <completion_host.h>
-#include <host_session.h>
 #include <wirekit/accept_results.h>
 #include <wirekit/accept_socket.h>
 #include <wirekit/application_base.h>
 #include <wirekit/async_session.h>
+#include <wirekit/completion_host.h>
 #include <wirekit/read_write_results.h>
 #include <wirekit/read_write_socket.h>
 #include <ws2tcpip.h>
@@ -96,20 +95,19 @@ unsigned DefaultThreads() {
   return n < 2 ? 2 : n > 4 ? 4 : n;
 }
 
-// Made before the session base that is handed them, and ended after it: the host's workers stop
-// before the application whose sinks they write to goes.
+// Made before the session base that is handed it, and ended after it: the session's own host
+// stops its workers before the application whose sinks they write to goes.
 struct ServerParts {
   ServiceApplication service_application_;
-  wirekit_host::CompletionHost owned_host_;
 };
 
 }  // namespace
 
-class ScoreService::Server : private ServerParts, public wirekit_host::HostSession {
+class ScoreService::Server : private ServerParts, public KHostedSessionBase {
  public:
   Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings,
          const PageSettings& page)
-      : HostSession(owned_host_, &service_application_),
+      : KHostedSessionBase(&service_application_),
         script_(script),
         journal_(journal),
         book_(book),
@@ -133,8 +131,8 @@ class ScoreService::Server : private ServerParts, public wirekit_host::HostSessi
     return n;
   }
 
-  using HostSession::HandleAccept;
-  using HostSession::HandleWrite;
+  using KHostedSessionBase::HandleAccept;
+  using KHostedSessionBase::HandleWrite;
   int HandleAccept(KAsyncAcceptResultImplEx& result) override;
   int HandleRead(KAsyncReadResultImpl& result) override;
   int HandleWrite(KAsyncWriteResultImpl& result) override;
@@ -575,7 +573,7 @@ void ScoreService::Server::Stop() {
   // Reads and writes are not counted by the host (those that finish at once never pass its
   // port): their handles are closed, and each connection says when its last one came back.
   const DWORD closing = GetTickCount();
-  while (!Quiet(all) && GetTickCount() - closing < wirekit_host::CompletionHost::kStopWaitMs) Sleep(5);
+  while (!Quiet(all) && GetTickCount() - closing < KCompletionHostImpl::kStopWaitMs) Sleep(5);
   if (!Host().Stop())
     std::fprintf(stderr, "score service: %ld completion(s) still outstanding at the end\n", Host().Outstanding());
 }

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "wirekit/completion_host.h"
 #include "wirekit/thread_base.h"
 #include "wirekit/thread_impl.h"
 
@@ -29,6 +30,9 @@ struct Settings {
   // row on one thread before the next one that finishes at once goes through the port (at
   // least 1 is used). Read at every such completion.
   unsigned long inlineCompletionsInRow = 16;
+  // How long KCompletionHostImpl::Stop() without an argument, and the host's destructor, wait for
+  // the drain and then for the workers to end. Read at every stop.
+  unsigned long completionHostStopWaitMs = KCompletionHostImpl::kStopWaitMs;
 };
 
 const Settings& CurrentSettings();

@@ -408,7 +408,7 @@ TEST_F(AcceptSocketTest, OnBeforeConnectZeroesTheReceiveBufferOnlyWhenTheOptionA
 // worker of the host is busy while the acceptor shuts.
 class BusyWorkers {
  public:
-  explicit BusyWorkers(wirekit_host::CompletionHost& host)
+  explicit BusyWorkers(KCompletionHostImpl& host)
       : host_(host),
         inside_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
         gate_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -445,7 +445,7 @@ class BusyWorkers {
     BusyWorkers& owner_;
   };
 
-  wirekit_host::CompletionHost& host_;
+  KCompletionHostImpl& host_;
   HANDLE inside_;
   HANDLE gate_;
   std::atomic<int> entered_{0};

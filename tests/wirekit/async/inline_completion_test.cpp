@@ -4,6 +4,7 @@
 // connection leaves the worker to the others, and a socket closed or freed by its handler in the
 // middle of a row.
 #include <gtest/gtest.h>
+#include <wirekit/completion_host.h>
 #include <wirekit/read_write_socket.h>
 
 #include <atomic>
@@ -16,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "completion_host.h"
-#include "host_session.h"
 #include "loopback_pair.h"
 #include "scoped_setting.h"
 
@@ -49,11 +48,11 @@ bool SendAll(SOCKET peer, const std::string& bytes) {
 
 // Each handler is a step that the test sets per socket; the session counts deliveries, how deep
 // handlers nested and how many ran outside any other handler.
-class StepSession : public wirekit_host::HostSession {
+class StepSession : public KHostedSessionBase {
  public:
   using Step = std::function<void(Socket&, KAsyncResultImpl&)>;
 
-  explicit StepSession(wirekit_host::CompletionHost& host) : HostSession(host, nullptr) {}
+  explicit StepSession(KCompletionHostImpl& host) : KHostedSessionBase(host, nullptr) {}
 
   int HandleRead(KAsyncReadResultImpl& result) override { return Run(on_read, result); }
   int HandleWrite(KAsyncWriteResultImpl& result) override { return Run(on_write, result); }
@@ -125,7 +124,7 @@ class InlineCompletionTest : public ::testing::Test {
   }
 
   WinsockScope winsock_;
-  wirekit_host::CompletionHost host_;
+  KCompletionHostImpl host_;
   StepSession session_{host_};
   std::vector<std::unique_ptr<Socket>> sockets_;
   std::vector<SOCKET> peers_;

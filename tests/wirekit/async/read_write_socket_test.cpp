@@ -289,7 +289,7 @@ class VariadicApplication : public KApplicationBase {
 
 TEST_F(ReadWriteSocketTest, LinesGoThroughTheSinksVariadicTraceAndError) {
   VariadicApplication application;
-  wirekit_host::HostSession session(host_, &application);
+  KHostedSessionBase session(host_, &application);
   Socket socket(&session);
   ASSERT_EQ(1, socket.Create(Unconnected(), &session));
   char data[] = "x";

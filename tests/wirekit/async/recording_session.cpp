@@ -4,8 +4,8 @@
 
 namespace wirekit_test {
 
-RecordingSession::RecordingSession(wirekit_host::CompletionHost& host, KApplicationBase* application)
-    : HostSession(host, application) {}
+RecordingSession::RecordingSession(KCompletionHostImpl& host, KApplicationBase* application)
+    : KHostedSessionBase(host, application) {}
 
 int RecordingSession::HandleRead(KAsyncReadResultImpl& r) { return Record(Handler::Read, r); }
 int RecordingSession::HandleWrite(KAsyncWriteResultImplEx& r) { return Record(Handler::WriteEx, r, r.IsPolyPackets()); }
@@ -23,7 +23,7 @@ int RecordingSession::AssociateSocket(SOCKET socket, const void* key) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return HostSession::AssociateSocket(socket, key);
+  return KHostedSessionBase::AssociateSocket(socket, key);
 }
 
 int RecordingSession::Record(Handler handler, KAsyncResultImpl& result, int poly) {

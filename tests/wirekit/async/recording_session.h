@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <wirekit/accept_results.h>
+#include <wirekit/completion_host.h>
 #include <wirekit/read_write_results.h>
 #include <wirekit/read_write_socket.h>
 #include <wirekit/transmit_results.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "completion_host.h"
-#include "host_session.h"
 #include "line_sink.h"
 #include "loopback_pair.h"
 
@@ -32,9 +31,9 @@ struct Delivery {
   int poly;  // IsPolyPackets() of write results, else -1
 };
 
-class RecordingSession : public wirekit_host::HostSession {
+class RecordingSession : public KHostedSessionBase {
  public:
-  RecordingSession(wirekit_host::CompletionHost& host, KApplicationBase* application);
+  RecordingSession(KCompletionHostImpl& host, KApplicationBase* application);
 
   int HandleRead(KAsyncReadResultImpl& result) override;
   int HandleWrite(KAsyncWriteResultImplEx& result) override;
@@ -91,7 +90,7 @@ class AsyncTest : public ::testing::Test {
 
   WinsockScope winsock_;
   HostApplication application_;
-  wirekit_host::CompletionHost host_;
+  KCompletionHostImpl host_;
   RecordingSession session_;
   std::vector<std::unique_ptr<OpenSocket>> sockets_;
   std::vector<SOCKET> peers_;

@@ -56,7 +56,7 @@ TEST_F(ResultsTest, CompleteStoresTheOutcomeAndCallsTheHandlerOfItsOwnClass) {
 }
 
 TEST_F(ResultsTest, SessionsThatDoNotHandleAcceptExOrDisconnectGetZero) {
-  wirekit_host::HostSession plain(host_, &application_);
+  KHostedSessionBase plain(host_, &application_);
   KAsyncAcceptResultImplEx accepted(&plain);
   KAsyncDisconnectResultImpl disconnected(&plain);
   KAsyncSessionBase& base = plain;

@@ -1,13 +1,14 @@
-// The completion-port host that servers and these tests share: every counted packet is
-// delivered to its result before Stop ends the workers, also when the workers are busy.
+// The completion-port host: every counted packet is delivered to its result before Stop ends the
+// workers, also when the workers are busy; the stop wait is the library's setting.
 #include <gtest/gtest.h>
 #include <wirekit/async_result.h>
+#include <wirekit/completion_host.h>
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "completion_host.h"
+#include "scoped_setting.h"
 
 namespace wirekit_test {
 namespace {
@@ -38,7 +39,7 @@ class CompletionHostTest : public ::testing::Test {
 
   HANDLE gate_;
   std::atomic<int> delivered_{0};
-  wirekit_host::CompletionHost host_;
+  KCompletionHostImpl host_;
 };
 
 TEST_F(CompletionHostTest, StopWaitsForEveryCountedPacketOfBusyWorkers) {
@@ -62,11 +63,26 @@ TEST_F(CompletionHostTest, StopKeepsTheWorkersForAPacketStillToComeAndDeliversIt
   SetEvent(gate_);
   GatedResult late(gate_, delivered_);
   host_.Expect(1);
-  EXPECT_FALSE(host_.Stop(20));
+  {
+    ScopedSetting<unsigned long> wait(&wirekit::detail::Settings::completionHostStopWaitMs, 20);
+    EXPECT_FALSE(host_.Stop());
+  }
   Post(late, 5);
   EXPECT_TRUE(host_.Stop());
   EXPECT_EQ(1, delivered_.load());
   EXPECT_EQ(5u, late.bytes);
+}
+
+// One wait can watch at most 64 threads: a host with more still ends every one of them.
+TEST_F(CompletionHostTest, StopEndsMoreWorkersThanOneWaitCanWatch) {
+  ASSERT_TRUE(host_.Start(70));
+  SetEvent(gate_);
+  GatedResult last(gate_, delivered_);
+  host_.Expect(1);
+  Post(last, 7);
+  EXPECT_TRUE(host_.Stop());
+  EXPECT_EQ(0u, host_.Workers());
+  EXPECT_EQ(1, delivered_.load());
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "wirekit/completion_host.h"
+
+#include <utility>
+
+#include "detail/settings.h"
+#include "wirekit/async_result.h"
+
+namespace {
+
+const char stop_marker = 0;
+ULONG_PTR StopKey() { return reinterpret_cast<ULONG_PTR>(&stop_marker); }
+
+}  // namespace
+
+void KCompletionHostImpl::DeliverToResult(DWORD bytes, ULONG_PTR key, OVERLAPPED* request, int ok, DWORD error) {
+  KAsyncResultImpl::FromOverlapped(request)->Complete(bytes, reinterpret_cast<const void*>(key), ok, error);
+}
+
+KCompletionHostImpl::KCompletionHostImpl(Deliver deliver)
+    : port_(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0)),
+      delivered_(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      deliver_(deliver ? std::move(deliver) : Deliver(DeliverToResult)),
+      outstanding_(0),
+      draining_(0) {}
+
+KCompletionHostImpl::~KCompletionHostImpl() {
+  if (!Stop()) EndWorkers(wirekit::detail::CurrentSettings().completionHostStopWaitMs);
+  if (port_ != nullptr) CloseHandle(port_);
+  if (delivered_ != nullptr) CloseHandle(delivered_);
+}
+
+bool KCompletionHostImpl::Start(unsigned workers) {
+  if (port_ == nullptr || delivered_ == nullptr) return false;
+  for (unsigned i = 0; i < workers; ++i) {
+    HANDLE thread = CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr);
+    if (thread == nullptr) return false;
+    workers_.push_back(thread);
+  }
+  return true;
+}
+
+int KCompletionHostImpl::Associate(SOCKET socket, const void* key) {
+  return CreateIoCompletionPort(reinterpret_cast<HANDLE>(socket), port_, reinterpret_cast<ULONG_PTR>(key), 0) != nullptr
+             ? 1
+             : 0;
+}
+
+int KCompletionHostImpl::Issued(int result) {
+  if (result == 1) Expect(1);
+  return result;
+}
+
+void KCompletionHostImpl::Expect(unsigned packets) {
+  InterlockedExchangeAdd(&outstanding_, static_cast<long>(packets));
+}
+
+bool KCompletionHostImpl::Drain(DWORD milliseconds) {
+  // Both sides step with interlocked operations (full barriers): either the worker that
+  // delivers sees this drain and sets the event, or the drain sees the count that worker left.
+  InterlockedIncrement(&draining_);
+  const DWORD started = GetTickCount();
+  bool drained = true;
+  while (InterlockedCompareExchange(&outstanding_, 0, 0) > 0) {
+    const DWORD passed = GetTickCount() - started;
+    if (passed >= milliseconds) {
+      drained = false;
+      break;
+    }
+    WaitForSingleObject(delivered_, milliseconds - passed);
+  }
+  InterlockedDecrement(&draining_);
+  return drained;
+}
+
+bool KCompletionHostImpl::Stop() { return Stop(wirekit::detail::CurrentSettings().completionHostStopWaitMs); }
+
+bool KCompletionHostImpl::Stop(DWORD milliseconds) {
+  if (workers_.empty()) return true;
+  // A worker that ended now would leave a packet still to come with no one to deliver it, and
+  // its request's memory could never be freed.
+  if (!Drain(milliseconds)) return false;
+  return EndWorkers(milliseconds);
+}
+
+bool KCompletionHostImpl::EndWorkers(DWORD milliseconds) {
+  if (workers_.empty()) return true;
+  for (size_t i = 0; i < workers_.size(); ++i) PostQueuedCompletionStatus(port_, 0, StopKey(), nullptr);
+  // One thread at a time against one deadline: WaitForMultipleObjects takes at most 64 handles.
+  const DWORD started = GetTickCount();
+  bool ended = true;
+  for (HANDLE thread : workers_) {
+    const DWORD passed = GetTickCount() - started;
+    const DWORD left = passed >= milliseconds ? 0 : milliseconds - passed;
+    if (WaitForSingleObject(thread, left) != WAIT_OBJECT_0) ended = false;
+    CloseHandle(thread);
+  }
+  workers_.clear();
+  return ended;
+}
+
+DWORD WINAPI KCompletionHostImpl::WorkerMain(void* host) {
+  static_cast<KCompletionHostImpl*>(host)->Work();
+  return 0;
+}
+
+void KCompletionHostImpl::Work() {
+  for (;;) {
+    DWORD bytes = 0;
+    ULONG_PTR key = 0;
+    OVERLAPPED* request = nullptr;
+    const BOOL ok = GetQueuedCompletionStatus(port_, &bytes, &key, &request, INFINITE);
+    const DWORD error = ok ? 0 : GetLastError();
+    if (request == nullptr) {
+      if (!ok || key == StopKey()) return;  // no packet at all means the port is gone
+      if (on_bare_packet) on_bare_packet(bytes, key);
+    } else {
+      deliver_(bytes, key, request, ok ? 1 : 0, error);
+    }
+    Delivered();
+  }
+}
+
+void KCompletionHostImpl::Delivered() {
+  if (InterlockedDecrement(&outstanding_) <= 0 && InterlockedCompareExchange(&draining_, 0, 0) > 0)
+    SetEvent(delivered_);
+}
+
+KHostedSessionBase::KHostedSessionBase(KCompletionHostImpl& host, KApplicationBase* application)
+    : host_(host), application_(application) {}
+
+KHostedSessionBase::KHostedSessionBase(KApplicationBase* application)
+    : owned_host_(new KCompletionHostImpl), host_(*owned_host_), application_(application) {}
+
+KHostedSessionBase::~KHostedSessionBase() {}
+
+int KHostedSessionBase::HandleRead(KAsyncReadResultImpl&) { return 0; }
+
+int KHostedSessionBase::HandleWrite(KAsyncWriteResultImplEx&) { return 0; }
+
+int KHostedSessionBase::HandleWrite(KAsyncWriteResultImpl&) { return 0; }
+
+int KHostedSessionBase::HandleAccept(KAsyncAcceptResultImpl&) { return 0; }
+
+int KHostedSessionBase::HandleTransmitFile(KAsyncTransmitFileResultImplEx&) { return 0; }
+
+int KHostedSessionBase::HandleTransmitFile(KAsyncTransmitFileResultImpl&) { return 0; }
+
+int KHostedSessionBase::HandleAutoPush(KAutoPushResultImpl&) { return 0; }
+
+int KHostedSessionBase::AssociateSocket(SOCKET socket, const void* key) { return host_.Associate(socket, key); }
+
+SOCKET KHostedSessionBase::CreateSocket(int family, int type) {
+  return WSASocketA(family, type, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+}
+
+int KHostedSessionBase::OnAcceptorCreated(KAsyncAcceptSocketBase*, DWORD) { return 0; }
+
+KApplicationBase* KHostedSessionBase::GetApplication() { return application_; }
