@@ -1,5 +1,6 @@
 #include "score_book.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace score_service {
@@ -28,8 +29,16 @@ StoreSettings InlineMemoryStore() {
 }
 
 ScoreBook::ScoreBook(const StoreSettings& settings)
-    : hashIterations_(settings.hashIterations), lowestGame_(settings.lowestGame), highestGame_(settings.highestGame) {
+    : settings_(settings),
+      hashIterations_(settings.hashIterations),
+      lowestGame_(settings.lowestGame),
+      highestGame_(settings.highestGame) {
   store_ = OpenStore(settings, &openError_);
+  if (store_ && (frontEndId_ = store_->JoinFrontEnds({})) == 0) {
+    openError_ = "cannot add this process to the store's front-ends";
+    store_.reset();
+  }
+  if (store_ && settings_.reportIntervalMs > 0) reporter_ = std::thread([this] { ReportLoop(); });
   unsigned threads = settings.hashThreads < 0 ? 0 : static_cast<unsigned>(settings.hashThreads);
   if (settings.hashThreads == 0)
     threads = std::thread::hardware_concurrency() != 0 ? std::thread::hardware_concurrency() : 2;
@@ -43,8 +52,75 @@ ScoreBook::~ScoreBook() {
   }
   workQueued_.notify_all();
   for (std::thread& t : hashers_) t.join();  // each ends once the queue is empty
+  {
+    std::lock_guard<std::mutex> hold(presenceLock_);
+    presenceStopping_ = true;
+  }
+  presenceChanged_.notify_all();
+  if (reporter_.joinable()) reporter_.join();
+  // A stop releases this front-end's logins at once; a crash lets them go after liveWithinMs.
+  if (store_) store_->LeaveFrontEnds(frontEndId_);
   // The store commits what it still holds and reports it to members that are alive.
   store_.reset();
+}
+
+void ScoreBook::SetPresence(const FrontEndAddress& address, std::function<long()> connections) {
+  {
+    std::lock_guard<std::mutex> hold(presenceLock_);
+    address_ = address;
+    connections_ = std::move(connections);
+  }
+  Report();
+}
+
+void ScoreBook::Report() {
+  if (!store_) return;
+  // One report at a time: once SetPresence returns, no report still counts connections through
+  // the function it replaced.
+  std::lock_guard<std::mutex> reporting(reportLock_);
+  FrontEndAddress address;
+  std::function<long()> connections;
+  {
+    std::lock_guard<std::mutex> hold(presenceLock_);
+    address = address_;
+    connections = connections_;
+  }
+  // Rows of front-ends long gone (and their logins) are forgotten; until then they are only
+  // left out.
+  store_->ReportFrontEnd(frontEndId_, address, connections ? connections() : 0, 10LL * settings_.liveWithinMs);
+  std::vector<LiveFrontEnd> live = store_->LiveFrontEnds(settings_.liveWithinMs);
+  std::lock_guard<std::mutex> hold(presenceLock_);
+  live_ = std::move(live);
+}
+
+void ScoreBook::ReportLoop() {
+  std::unique_lock<std::mutex> hold(presenceLock_);
+  while (!presenceStopping_) {
+    presenceChanged_.wait_for(hold, std::chrono::milliseconds(settings_.reportIntervalMs),
+                              [this] { return presenceStopping_; });
+    if (presenceStopping_) return;
+    hold.unlock();
+    Report();
+    hold.lock();
+  }
+}
+
+std::vector<FrontEndAddress> ScoreBook::RouterList() {
+  std::lock_guard<std::mutex> hold(presenceLock_);
+  std::vector<FrontEndAddress> list;
+  for (const LiveFrontEnd& f : live_) list.push_back(f.address);
+  // The entry handed out first counts one more connection and goes behind those of the same
+  // load, so that equally loaded front-ends take turns (the store's order is least loaded first).
+  if (!live_.empty()) {
+    LiveFrontEnd first = live_.front();
+    ++first.connections;
+    live_.erase(live_.begin());
+    live_.insert(
+        std::upper_bound(live_.begin(), live_.end(), first,
+                         [](const LiveFrontEnd& a, const LiveFrontEnd& b) { return a.connections < b.connections; }),
+        first);
+  }
+  return list;
 }
 
 void ScoreBook::Run(std::function<void()> work) {
@@ -77,15 +153,21 @@ void ScoreBook::Begin(int session) {
   open_.insert(session);
 }
 
+void ScoreBook::ForgetIfEnded(const std::string& name, int session) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_.count(session) || !loggedIn_.count(name) || loggedIn_[name] != session) return;
+    loggedIn_.erase(name);
+  }
+  store_->ReleaseLogins(frontEndId_, session);
+}
+
 void ScoreBook::Login(const std::string& name, const std::string& password, int session, Acknowledge done) {
   Run([this, name, password, session, done] {
     const uint8_t ack = Login(name, password, session);
     metrics_.Login(ack);
-    if (ack == kAckOk) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      // The connection went while its password was checked: nobody holds the login.
-      if (!open_.count(session) && loggedIn_.count(name) && loggedIn_[name] == session) loggedIn_.erase(name);
-    }
+    // The connection went while its password was checked: nobody holds the login.
+    if (ack == kAckOk) ForgetIfEnded(name, session);
     done(ack);
   });
 }
@@ -95,10 +177,7 @@ void ScoreBook::Register(const std::string& name, const std::string& password, c
   Run([this, name, password, email, session, done] {
     const uint8_t ack = Register(name, password, email, session);
     metrics_.Registration(ack);
-    if (ack == kAckOk) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!open_.count(session) && loggedIn_.count(name) && loggedIn_[name] == session) loggedIn_.erase(name);
-    }
+    if (ack == kAckOk) ForgetIfEnded(name, session);
     done(ack);
   });
 }
@@ -118,9 +197,19 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
   std::string hash;
   // The slow check runs outside the lock: other connections go on meanwhile.
   if (!store_->PasswordHash(name, &hash) || !CheckPassword(password, hash)) return kAckRefused;
+  return Hold(name, session);
+}
+
+uint8_t ScoreBook::Hold(const std::string& name, int session) {
+  switch (store_->ClaimLogin(name, frontEndId_, session, settings_.liveWithinMs)) {
+    case Claim::kElsewhere:
+      return kAckLoggedElsewhere;
+    case Claim::kFailed:
+      return kAckServerError;
+    case Claim::kHeld:
+      break;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  auto holder = loggedIn_.find(name);
-  if (holder != loggedIn_.end() && holder->second != session) return kAckLoggedElsewhere;
   loggedIn_[name] = session;
   return kAckOk;
 }
@@ -138,16 +227,21 @@ uint8_t ScoreBook::Register(const std::string& name, const std::string& password
     case NewAccount::kAdded:
       break;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  loggedIn_[name] = session;
-  return kAckOk;
+  return Hold(name, session);
 }
 
 void ScoreBook::Logout(int session) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  open_.erase(session);
-  for (auto it = loggedIn_.begin(); it != loggedIn_.end();)
-    it = it->second == session ? loggedIn_.erase(it) : std::next(it);
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(session);
+    for (auto it = loggedIn_.begin(); it != loggedIn_.end();) {
+      held = held || it->second == session;
+      it = it->second == session ? loggedIn_.erase(it) : std::next(it);
+    }
+  }
+  // Only a connection that held a login costs the store a statement.
+  if (held && store_) store_->ReleaseLogins(frontEndId_, session);
 }
 
 void ScoreBook::Admit(const std::string& name, int session) {

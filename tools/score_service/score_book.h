@@ -1,7 +1,9 @@
-// Accounts, who is logged in where, and the scores stored. The accounts and scores live in the
-// store (and outlive the service when it is a file); who is logged in lives here and ends with
-// the service. Shared by every connection of the service and read by tests from other threads,
-// hence the lock.
+// Accounts, who is logged in where, and the scores stored, all in the store. A login is decided
+// there, so that one account is logged in once across every front-end sharing the store; this
+// process keeps a copy of its own connections' logins to check uploads without asking the store.
+// The book also keeps this process's row among the front-ends (its reports) and the router's
+// view of the live ones. Shared by every connection of the service and read by tests from other
+// threads, hence the locks.
 #pragma once
 
 #include <atomic>
@@ -72,12 +74,40 @@ class ScoreBook {
   // The service's counters: the book counts the answers to logins, registrations and uploads.
   ServiceMetrics& Metrics() { return metrics_; }
 
+  // This process's place among the front-ends sharing the store: the address players reach its
+  // front-end at (port 0 while it serves none) and how to count its open connections. Reported
+  // at once, then every reportIntervalMs, until the book ends (its row and logins go with it).
+  void SetPresence(const FrontEndAddress& address, std::function<long()> connections);
+  // The live front-ends as the router hands them out, least loaded first. Read from the store
+  // every reportIntervalMs; in between each answer counts as one more connection of the entry it
+  // put first, so a crowd arriving between two reads spreads over them.
+  std::vector<FrontEndAddress> RouterList();
+  // This process's row among the front-ends; 0 when the store could not give one.
+  int64_t FrontEndId() const { return frontEndId_; }
+
  private:
   std::unique_ptr<ScoreStore> store_;
   std::string openError_;
+  StoreSettings settings_;
   unsigned hashIterations_;
   int32_t lowestGame_, highestGame_;
   ServiceMetrics metrics_;
+  int64_t frontEndId_ = 0;
+  // A connection's login as the store decides it; the copy of this process's logins follows.
+  uint8_t Hold(const std::string& name, int session);
+  // A login decided after its connection ended is given up again.
+  void ForgetIfEnded(const std::string& name, int session);
+
+  // Reports and the router's view, on a thread of their own.
+  void ReportLoop();
+  void Report();
+  std::mutex presenceLock_, reportLock_;
+  std::condition_variable presenceChanged_;
+  FrontEndAddress address_;
+  std::function<long()> connections_;
+  std::vector<LiveFrontEnd> live_;  // as last read, with the answers given since
+  bool presenceStopping_ = false;
+  std::thread reporter_;
   std::atomic<int> stored_{0};
 
   mutable std::mutex mutex_;

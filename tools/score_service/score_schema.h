@@ -16,6 +16,6 @@ struct SchemaStep {
 const std::vector<SchemaStep>& SchemaSteps();
 
 // The schema version this program writes and reads: the last step's.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 }  // namespace score_service

@@ -202,6 +202,8 @@ class ScoreService::Server : private ServerParts, public KHostedSessionBase {
   TransportSettings settings_;
   std::unique_ptr<Listener> listeners_[3];
   std::vector<FrontEndAddress> frontEnds_;
+  // The router answers a list given on the command line rather than the store's live one.
+  bool FixedList() const { return !script_.listLive || !script_.frontEnds.empty(); }
   ScorePageSource scorePage_;
   std::unique_ptr<PageServer> pages_;  // the score page's thread, once the store is open
 
@@ -270,19 +272,28 @@ bool ScoreService::Server::Listen(const std::string& address, int wanted, Kind k
 }
 
 bool ScoreService::Server::Start(const ServicePorts& ports) {
-  if (!book_.Opened() || !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
-  frontEnds_ = book_.Data()->FrontEnds();
+  if (!book_.Opened()) return false;
+  // A fixed list is the store's too (as before routers read the live front-ends); the live one
+  // is the book's view of the store.
+  if (FixedList() && !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
+  if (FixedList()) frontEnds_ = book_.Data()->FrontEnds();
   pages_.reset(new PageServer(
       scorePage_, [this] { return static_cast<int64_t>(book_.Stored()); }, &book_.Metrics()));
   if (!Host().Start(settings_.threads != 0 ? settings_.threads : DefaultThreads())) return false;
   if (!Listen(ports.address, ports.router, kRouter) || !Listen(ports.address, ports.frontEnd, kFrontEnd) ||
       !Listen(ports.address, ports.http, kHttp))
     return false;
-  std::lock_guard<std::mutex> hold(lock_);
-  for (auto& listener : listeners_) {
-    if (!listener) continue;
-    for (unsigned i = 0; i < Wanted(); ++i) PostAccept(*listener, NewLink(*listener));
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& listener : listeners_) {
+      if (!listener) continue;
+      for (unsigned i = 0; i < Wanted(); ++i) PostAccept(*listener, NewLink(*listener));
+    }
   }
+  // Listed by routers from now on (a port of 0, no front-end, is never listed).
+  std::string shown = ports.publicAddress.empty() ? ports.address : ports.publicAddress;
+  if (shown == "0.0.0.0") shown = "127.0.0.1";
+  book_.SetPresence({shown, Port(kFrontEnd)}, [this] { return Open(); });
   return true;
 }
 
@@ -367,7 +378,8 @@ void ScoreService::Server::Begin(Link& link) {
   switch (link.listener->kind) {
     case kRouter:
       if (script_.routerMode == RouterMode::kAnswer) {
-        first.send = RouterAnswer(frontEnds_, script_.routerValue, Port(kFrontEnd), journal_);
+        first.send =
+            RouterAnswer(FixedList() ? frontEnds_ : book_.RouterList(), script_.routerValue, Port(kFrontEnd), journal_);
         first.close = true;
       } else {
         journal_("router: connection held without an answer");
@@ -623,7 +635,11 @@ bool ScoreService::Start(const ServicePorts& ports) {
   return true;
 }
 
-void ScoreService::Stop() { server_.reset(); }
+void ScoreService::Stop() {
+  // No router lists this front-end once it stops; its count of connections goes with it.
+  if (server_) book_.SetPresence({}, nullptr);
+  server_.reset();
+}
 
 uint16_t ScoreService::RouterPort() const { return server_ ? server_->Port(kRouter) : 0; }
 uint16_t ScoreService::FrontEndPort() const { return server_ ? server_->Port(kFrontEnd) : 0; }

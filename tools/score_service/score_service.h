@@ -19,6 +19,9 @@ struct ServicePorts {
   int frontEnd = 0;
   int http = 0;
   std::string address = "127.0.0.1";  // a dotted IPv4 address; 0.0.0.0 is every interface
+  // Where players reach the front-end, as routers sharing the store hand it out: empty for
+  // `address` (127.0.0.1 when that is 0.0.0.0).
+  std::string publicAddress = std::string();
 };
 
 // How the transport runs; the defaults suit a machine of any size.

@@ -35,6 +35,12 @@ struct StoreSettings {
   // the thread that appends it.
   int groupWindowMs = 0;
   unsigned hashIterations = kDefaultHashIterations;
+  // How often a process reports itself and its open connections to the store (and the router
+  // reads the live front-ends again), and how long a front-end that stopped reporting still
+  // counts as live: after that the router leaves it out and its logins are free. An interval of
+  // 0 reports only when the process's presence is set.
+  int reportIntervalMs = 5000;
+  int liveWithinMs = 15000;
   // Threads that check and make password hashes for logins and registrations: 0 one per
   // processor, negative none (each runs on the thread that asks).
   int hashThreads = 0;
@@ -63,6 +69,18 @@ struct BoardSlice {
 };
 
 enum class NewAccount { kAdded, kTaken, kFailed };
+
+enum class Claim {
+  kHeld,       // the login is this connection's now (or was already)
+  kElsewhere,  // another connection of a live front-end holds it
+  kFailed,     // the store could not be asked
+};
+
+// A front-end as the router lists it.
+struct LiveFrontEnd {
+  FrontEndAddress address;
+  int64_t connections = 0;
+};
 
 // Commits of scores made so far and the scores they held: their ratio is the grouping.
 struct CommitCounts {
@@ -104,6 +122,22 @@ class ScoreStore {
   // The router's list, in order; port 0 stands for the service's own front-end.
   virtual bool SetFrontEnds(const std::vector<FrontEndAddress>& list) = 0;
   virtual std::vector<FrontEndAddress> FrontEnds() = 0;
+
+  // The processes sharing this store. Join gives this process its row (0 when it could not be
+  // made); Report refreshes it with the public address (port 0: no front-end served) and the
+  // open connections, and forgets the rows (and logins) of front-ends not seen for
+  // `forgetAfterMs`; Leave removes it with its logins.
+  virtual int64_t JoinFrontEnds(const FrontEndAddress& address) = 0;
+  virtual bool ReportFrontEnd(int64_t id, const FrontEndAddress& address, int64_t connections,
+                              int64_t forgetAfterMs) = 0;
+  virtual bool LeaveFrontEnds(int64_t id) = 0;
+  // Front-ends that serve players and were seen within `seenWithinMs`, least loaded first.
+  virtual std::vector<LiveFrontEnd> LiveFrontEnds(int64_t seenWithinMs) = 0;
+
+  // Logs `account` in on the connection `session` of the front-end `frontEnd`, unless another
+  // connection holds it on a front-end seen within `liveWithinMs`.
+  virtual Claim ClaimLogin(const std::string& account, int64_t frontEnd, int64_t session, int64_t liveWithinMs) = 0;
+  virtual bool ReleaseLogins(int64_t frontEnd, int64_t session) = 0;
 };
 
 // Opens (and creates or upgrades) the SQLite database of `settings.path`. Null with a reason in

@@ -23,6 +23,10 @@ namespace {
 // them there.
 constexpr long long kSchemaLockKey = 0x5C0E5C0E;
 
+// The server's clock, in milliseconds since 1970: front-ends on several machines are compared by
+// one clock.
+#define SERVER_NOW_MS "(extract(epoch FROM clock_timestamp()) * 1000)::bigint"
+
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -75,7 +79,7 @@ class Connection {
   ~Connection() { PQfinish(connection_); }
 
   // `url` is never repeated in `error`: it may hold a password.
-  bool Open(const std::string& url, std::string* error) {
+  bool Open(const std::string& url, std::string* error, const char* options = "-c statement_timeout=30000") {
     // Bounds for a server that does not answer, given first so that the URL's own win: a connect
     // gives up after 10 s, a connection whose server went silent is found dead by TCP keep-alive
     // within about a minute, and no statement runs longer than 30 s.
@@ -151,6 +155,12 @@ class PostgresStore : public ScoreStore {
   bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) override;
   bool SetFrontEnds(const std::vector<FrontEndAddress>& list) override;
   std::vector<FrontEndAddress> FrontEnds() override;
+  int64_t JoinFrontEnds(const FrontEndAddress& address) override;
+  bool ReportFrontEnd(int64_t id, const FrontEndAddress& address, int64_t connections, int64_t forgetAfterMs) override;
+  bool LeaveFrontEnds(int64_t id) override;
+  std::vector<LiveFrontEnd> LiveFrontEnds(int64_t seenWithinMs) override;
+  Claim ClaimLogin(const std::string& account, int64_t frontEnd, int64_t session, int64_t liveWithinMs) override;
+  bool ReleaseLogins(int64_t frontEnd, int64_t session) override;
 
  private:
   bool Migrate(std::string* error);
@@ -161,13 +171,18 @@ class PostgresStore : public ScoreStore {
   StoreSettings settings_;
   // The score page reads on a connection of its own: building a page never holds up a login.
   Connection writer_, reader_, pager_;
-  std::mutex writeLock_, readLock_, pageLock_;
+  // Front-ends' reports and logins, committed without waiting for the server's disk
+  // (synchronous_commit off for this connection): worth nothing after a crash, since a login of
+  // a front-end that stopped reporting is free anyway.
+  Connection state_;
+  std::mutex writeLock_, readLock_, pageLock_, stateLock_;
   std::unique_ptr<CommitQueue> queue_;
 };
 
 bool PostgresStore::Open(std::string* error) {
   if (!writer_.Open(settings_.path, error) || !Migrate(error) || !reader_.Open(settings_.path, error) ||
-      !pager_.Open(settings_.path, error))
+      !pager_.Open(settings_.path, error) ||
+      !state_.Open(settings_.path, error, "-c statement_timeout=30000 -c synchronous_commit=off"))
     return false;
   queue_.reset(new CommitQueue(settings_.groupWindowMs,
                                [this](const std::vector<CommitQueue::Pending>& group) { return CommitScores(group); }));
@@ -338,6 +353,81 @@ std::vector<FrontEndAddress> PostgresStore::FrontEnds() {
   std::vector<FrontEndAddress> list;
   for (int i = 0; i < all.Rows(); ++i) list.push_back({all.BytesAt(i, 0), static_cast<uint16_t>(all.IntAt(i, 1))});
   return list;
+}
+
+int64_t PostgresStore::JoinFrontEnds(const FrontEndAddress& address) {
+  std::lock_guard<std::mutex> lock(stateLock_);
+  Result added = state_.Run(
+      "INSERT INTO live_front_ends (host, port, connections, seen_at) "
+      "VALUES ($1, $2, 0, " SERVER_NOW_MS ") RETURNING id",
+      {Text(address.host), Int(address.port)});
+  return added.Rows() == 1 ? added.IntAt(0, 0) : 0;
+}
+
+bool PostgresStore::ReportFrontEnd(int64_t id, const FrontEndAddress& address, int64_t connections,
+                                   int64_t forgetAfterMs) {
+  std::lock_guard<std::mutex> lock(stateLock_);
+  bool ok = state_.Exec("BEGIN") &&
+            state_
+                .Run(
+                    "INSERT INTO live_front_ends (id, host, port, connections, seen_at) "
+                    "VALUES ($1, $2, $3, $4, " SERVER_NOW_MS
+                    ") ON CONFLICT (id) DO UPDATE SET host = excluded.host, "
+                    "port = excluded.port, connections = excluded.connections, seen_at = excluded.seen_at",
+                    {Int(id), Text(address.host), Int(address.port), Int(connections)})
+                .Ok() &&
+            state_
+                .Run(
+                    "DELETE FROM logins WHERE front_end IN ("
+                    "  SELECT id FROM live_front_ends WHERE seen_at < " SERVER_NOW_MS " - $1)",
+                    {Int(forgetAfterMs)})
+                .Ok() &&
+            state_.Run("DELETE FROM live_front_ends WHERE seen_at < " SERVER_NOW_MS " - $1", {Int(forgetAfterMs)}).Ok();
+  if (ok && state_.Exec("COMMIT")) return true;
+  state_.Exec("ROLLBACK");
+  return false;
+}
+
+bool PostgresStore::LeaveFrontEnds(int64_t id) {
+  std::lock_guard<std::mutex> lock(stateLock_);
+  bool ok = state_.Exec("BEGIN") && state_.Run("DELETE FROM logins WHERE front_end = $1", {Int(id)}).Ok() &&
+            state_.Run("DELETE FROM live_front_ends WHERE id = $1", {Int(id)}).Ok();
+  if (ok && state_.Exec("COMMIT")) return true;
+  state_.Exec("ROLLBACK");
+  return false;
+}
+
+std::vector<LiveFrontEnd> PostgresStore::LiveFrontEnds(int64_t seenWithinMs) {
+  std::lock_guard<std::mutex> lock(stateLock_);
+  Result live =
+      state_.Run("SELECT host, port, connections FROM live_front_ends WHERE port <> 0 AND seen_at >= " SERVER_NOW_MS
+                 " - $1 ORDER BY connections, id",
+                 {Int(seenWithinMs)});
+  std::vector<LiveFrontEnd> list;
+  for (int i = 0; i < live.Rows(); ++i)
+    list.push_back({{live.BytesAt(i, 0), static_cast<uint16_t>(live.IntAt(i, 1))}, live.IntAt(i, 2)});
+  return list;
+}
+
+Claim PostgresStore::ClaimLogin(const std::string& account, int64_t frontEnd, int64_t session, int64_t liveWithinMs) {
+  std::lock_guard<std::mutex> lock(stateLock_);
+  // Taken over only from this very connection or from a front-end that stopped reporting. Two
+  // front-ends claiming at once: the second waits for the first's row, then decides on it.
+  Result claim = state_.Run(
+      "INSERT INTO logins (account, front_end, session, since) VALUES ($1, $2, $3, " SERVER_NOW_MS
+      ") "
+      "ON CONFLICT (account) DO UPDATE SET front_end = excluded.front_end, session = excluded.session, "
+      "since = excluded.since WHERE (logins.front_end = excluded.front_end AND logins.session = excluded.session) "
+      "OR NOT EXISTS (SELECT 1 FROM live_front_ends f WHERE f.id = logins.front_end AND f.seen_at >= " SERVER_NOW_MS
+      " - $4) RETURNING account",
+      {Bytes(account), Int(frontEnd), Int(session), Int(liveWithinMs)});
+  if (!claim.Ok()) return Claim::kFailed;
+  return claim.Rows() == 1 ? Claim::kHeld : Claim::kElsewhere;
+}
+
+bool PostgresStore::ReleaseLogins(int64_t frontEnd, int64_t session) {
+  std::lock_guard<std::mutex> lock(stateLock_);
+  return state_.Run("DELETE FROM logins WHERE front_end = $1 AND session = $2", {Int(frontEnd), Int(session)}).Ok();
 }
 
 }  // namespace

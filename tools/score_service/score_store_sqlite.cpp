@@ -129,6 +129,12 @@ class SqliteStore : public ScoreStore {
   bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) override;
   bool SetFrontEnds(const std::vector<FrontEndAddress>& list) override;
   std::vector<FrontEndAddress> FrontEnds() override;
+  int64_t JoinFrontEnds(const FrontEndAddress& address) override;
+  bool ReportFrontEnd(int64_t id, const FrontEndAddress& address, int64_t connections, int64_t forgetAfterMs) override;
+  bool LeaveFrontEnds(int64_t id) override;
+  std::vector<LiveFrontEnd> LiveFrontEnds(int64_t seenWithinMs) override;
+  Claim ClaimLogin(const std::string& account, int64_t frontEnd, int64_t session, int64_t liveWithinMs) override;
+  bool ReleaseLogins(int64_t frontEnd, int64_t session) override;
 
  private:
   bool Migrate(std::string* error);
@@ -142,10 +148,15 @@ class SqliteStore : public ScoreStore {
   // page never holds up a password check. Both are the writer itself for a database in memory.
   sqlite3* reader_ = nullptr;
   sqlite3* pager_ = nullptr;
-  std::mutex writeLock_, readLock_, pageLock_;
+  // Front-ends' reports and logins: rows that are worth nothing after a crash (a login of a
+  // front-end that stopped reporting is free anyway), committed without waiting for the disk
+  // (synchronous=NORMAL), so a login does not cost a flush. The writer for a database in memory.
+  sqlite3* state_ = nullptr;
+  std::mutex writeLock_, readLock_, pageLock_, stateLock_;
   // Reads share the writer's lock when they share its connection.
   std::mutex& ReadLock() { return reader_ == writer_ ? writeLock_ : readLock_; }
   std::mutex& PageLock() { return pager_ == writer_ ? writeLock_ : pageLock_; }
+  std::mutex& StateLock() { return state_ == writer_ ? writeLock_ : stateLock_; }
   std::unique_ptr<CommitQueue> queue_;
 };
 
@@ -166,9 +177,13 @@ bool SqliteStore::Open(std::string* error) {
   }
   if (!Migrate(error)) return false;
   if (settings_.path == ":memory:" || settings_.path.empty()) {
-    reader_ = pager_ = writer_;
+    reader_ = pager_ = state_ = writer_;
   } else if ((reader_ = OpenConnection(settings_.path, error)) == nullptr ||
-             (pager_ = OpenConnection(settings_.path, error)) == nullptr) {
+             (pager_ = OpenConnection(settings_.path, error)) == nullptr ||
+             (state_ = OpenConnection(settings_.path, error)) == nullptr) {
+    return false;
+  } else if (!Exec(state_, "PRAGMA synchronous=NORMAL")) {
+    *error = Reason(state_, "cannot set up " + settings_.path);
     return false;
   }
   queue_.reset(new CommitQueue(settings_.groupWindowMs,
@@ -209,6 +224,7 @@ SqliteStore::~SqliteStore() {
   queue_.reset();  // its last commits use the connections
   if (reader_ != writer_) sqlite3_close(reader_);
   if (pager_ != writer_) sqlite3_close(pager_);
+  if (state_ != writer_) sqlite3_close(state_);
   sqlite3_close(writer_);
 }
 
@@ -365,6 +381,77 @@ std::vector<FrontEndAddress> SqliteStore::FrontEnds() {
     list.push_back({all.TextAt(0), static_cast<uint16_t>(all.IntAt(1))});
   if (rc != SQLITE_DONE) Problem(reader_, "reading the router's list");
   return list;
+}
+
+int64_t SqliteStore::JoinFrontEnds(const FrontEndAddress& address) {
+  std::lock_guard<std::mutex> lock(StateLock());
+  Statement add(state_, "INSERT INTO live_front_ends (host, port, connections, seen_at) VALUES (?1, ?2, 0, ?3)");
+  if (!add.Ok() || !add.Text(1, address.host).Int(2, address.port).Int(3, NowMs()).Run()) return 0;
+  return sqlite3_last_insert_rowid(state_);
+}
+
+bool SqliteStore::ReportFrontEnd(int64_t id, const FrontEndAddress& address, int64_t connections,
+                                 int64_t forgetAfterMs) {
+  std::lock_guard<std::mutex> lock(StateLock());
+  const int64_t now = NowMs();
+  if (!Exec(state_, "BEGIN IMMEDIATE")) return false;
+  Statement report(state_,
+                   "INSERT INTO live_front_ends (id, host, port, connections, seen_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+                   "ON CONFLICT (id) DO UPDATE SET host = ?2, port = ?3, connections = ?4, seen_at = ?5");
+  Statement forgetLogins(state_,
+                         "DELETE FROM logins WHERE front_end IN (SELECT id FROM live_front_ends WHERE seen_at < ?1)");
+  Statement forget(state_, "DELETE FROM live_front_ends WHERE seen_at < ?1");
+  const bool ok = report.Ok() && forgetLogins.Ok() && forget.Ok() &&
+                  report.Int(1, id).Text(2, address.host).Int(3, address.port).Int(4, connections).Int(5, now).Run() &&
+                  forgetLogins.Int(1, now - forgetAfterMs).Run() && forget.Int(1, now - forgetAfterMs).Run();
+  if (ok && Exec(state_, "COMMIT")) return true;
+  Exec(state_, "ROLLBACK");
+  return false;
+}
+
+bool SqliteStore::LeaveFrontEnds(int64_t id) {
+  std::lock_guard<std::mutex> lock(StateLock());
+  if (!Exec(state_, "BEGIN IMMEDIATE")) return false;
+  Statement logins(state_, "DELETE FROM logins WHERE front_end = ?1");
+  Statement row(state_, "DELETE FROM live_front_ends WHERE id = ?1");
+  if (logins.Ok() && row.Ok() && logins.Int(1, id).Run() && row.Int(1, id).Run() && Exec(state_, "COMMIT")) return true;
+  Exec(state_, "ROLLBACK");
+  return false;
+}
+
+std::vector<LiveFrontEnd> SqliteStore::LiveFrontEnds(int64_t seenWithinMs) {
+  std::lock_guard<std::mutex> lock(StateLock());
+  Statement live(state_,
+                 "SELECT host, port, connections FROM live_front_ends WHERE port <> 0 AND seen_at >= ?1 "
+                 "ORDER BY connections, id");
+  std::vector<LiveFrontEnd> list;
+  if (!live.Ok()) return list;
+  live.Int(1, NowMs() - seenWithinMs);
+  while (live.Step() == SQLITE_ROW)
+    list.push_back({{live.TextAt(0), static_cast<uint16_t>(live.IntAt(1))}, live.IntAt(2)});
+  return list;
+}
+
+Claim SqliteStore::ClaimLogin(const std::string& account, int64_t frontEnd, int64_t session, int64_t liveWithinMs) {
+  std::lock_guard<std::mutex> lock(StateLock());
+  const int64_t now = NowMs();
+  // Taken over only from this very connection or from a front-end that stopped reporting.
+  Statement claim(state_,
+                  "INSERT INTO logins (account, front_end, session, since) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (account) DO UPDATE SET front_end = ?2, session = ?3, since = ?4 "
+                  "WHERE (logins.front_end = ?2 AND logins.session = ?3) OR NOT EXISTS ("
+                  "  SELECT 1 FROM live_front_ends f WHERE f.id = logins.front_end AND f.seen_at >= ?5) "
+                  "RETURNING account");
+  if (!claim.Ok()) return Claim::kFailed;
+  const int rc = claim.Text(1, account).Int(2, frontEnd).Int(3, session).Int(4, now).Int(5, now - liveWithinMs).Step();
+  claim.Reset();
+  return rc == SQLITE_ROW ? Claim::kHeld : rc == SQLITE_DONE ? Claim::kElsewhere : Claim::kFailed;
+}
+
+bool SqliteStore::ReleaseLogins(int64_t frontEnd, int64_t session) {
+  std::lock_guard<std::mutex> lock(StateLock());
+  Statement release(state_, "DELETE FROM logins WHERE front_end = ?1 AND session = ?2");
+  return release.Ok() && release.Int(1, frontEnd).Int(2, session).Run();
 }
 
 }  // namespace

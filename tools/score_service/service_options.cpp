@@ -16,7 +16,14 @@ const char kUsage[] =
     "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
     "  --threads N            completion threads (default: one per processor, 2 to 4)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
-    "  --frontend HOST:PORT   an entry of the router's list, in order; PORT 0 is our own front-end\n"
+    "  --public-address A     the dotted IPv4 address players reach this front-end at, as routers\n"
+    "                         hand it out (default: --address; 127.0.0.1 for 0.0.0.0)\n"
+    "  --report-interval-ms N how often this process reports itself and its connections to the\n"
+    "                         store, and the router reads the live front-ends (default 5000)\n"
+    "  --frontend-expiry-ms N a front-end not seen for this long is not listed and its logins are\n"
+    "                         free (default 15000)\n"
+    "  --frontend HOST:PORT   a fixed entry of the router's list, in order; PORT 0 is our own\n"
+    "                         front-end (default: the live front-ends of the store)\n"
     "  --no-frontends         the router lists nothing (N = 0)\n"
     "  --router-value N       the value the router hands out\n"
     "  --router-mode answer|silent\n"
@@ -138,8 +145,12 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--frontend") {
     if (!listed) o.script.frontEnds.clear();
     listed = true;
+    o.script.listLive = false;
     return FrontEnd(value, o.script);
   }
+  if (name == "--public-address") return !(o.ports.publicAddress = value).empty() && DottedAddress(value);
+  if (name == "--report-interval-ms") return ToInt(value, 1, 600000, &v) && (o.store.reportIntervalMs = int(v), true);
+  if (name == "--frontend-expiry-ms") return ToInt(value, 1, 3600000, &v) && (o.store.liveWithinMs = int(v), true);
   if (name == "--router-value") return ToInt(value, 0, 0xFFFFFFFFll, &v) && (o.script.routerValue = uint32_t(v), true);
   if (name == "--router-mode")
     return OneOf(value, {{"answer", RouterMode::kAnswer}, {"silent", RouterMode::kSilent}}, &o.script.routerMode);
@@ -191,6 +202,7 @@ bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options,
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--no-frontends") {
       options->script.frontEnds.clear();
+      options->script.listLive = false;
       listed = true;
       continue;
     }

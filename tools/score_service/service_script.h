@@ -27,8 +27,11 @@ enum class FrontEndMode {
 
 struct ServiceScript {
   RouterMode routerMode = RouterMode::kAnswer;
-  // The router's list in order; port 0 stands for the service's own front-end. Empty: N = 0.
-  std::vector<FrontEndAddress> frontEnds{{"127.0.0.1", 0}};
+  // The router's list in order; port 0 stands for the service's own front-end. Empty, the
+  // router lists the live front-ends of the store, least loaded first (this process's own among
+  // them while it serves one), unless listLive is false: then N = 0.
+  std::vector<FrontEndAddress> frontEnds;
+  bool listLive = true;
   uint32_t routerValue = 0x5C0E1D01;
   FrontEndMode frontEndMode = FrontEndMode::kAnswer;
   // Acknowledgement codes to give, in order, per request type, before the account table decides

@@ -290,7 +290,7 @@ TEST_P(Store, TheDatabaseIsVersionedAndANewerOneIsRefused) {
     EXPECT_EQ(one("PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(one("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(one("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)"),
-              "accounts,front_ends,scores");
+              "accounts,front_ends,live_front_ends,logins,scores");
     sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   } else {
@@ -298,7 +298,7 @@ TEST_P(Store, TheDatabaseIsVersionedAndANewerOneIsRefused) {
     EXPECT_EQ(PostgresValue(path_,
                             "SELECT string_agg(tablename, ',' ORDER BY tablename) FROM pg_tables "
                             "WHERE schemaname = 'public'"),
-              "accounts,front_ends,schema_version,scores");
+              "accounts,front_ends,live_front_ends,logins,schema_version,scores");
     EXPECT_EQ(PostgresValue(path_, "SHOW synchronous_commit"), "on") << "an acknowledged commit is on disk";
     PostgresValue(path_, "UPDATE schema_version SET version = 99");
   }
@@ -392,4 +392,119 @@ TEST(PostgresStore, AnUnreachableServerIsAReasonNotAHangAndTheUrlsPasswordIsNotR
   EXPECT_EQ(OpenStore(settings, &error), nullptr);
   EXPECT_NE(error.find("cannot connect to the PostgreSQL database"), std::string::npos) << error;
   EXPECT_EQ(error.find("Secret123"), std::string::npos) << error;
+}
+
+TEST_P(Store, ALoginIsHeldOnceAmongFrontEndsUntilItsConnectionEndsOrItsFrontEndStopsReporting) {
+  std::string error;
+  std::unique_ptr<ScoreStore> a = OpenStore(Settings(-1), &error), b = OpenStore(Settings(-1), &error);
+  ASSERT_NE(a, nullptr) << error;
+  ASSERT_NE(b, nullptr) << error;
+  const int64_t one = a->JoinFrontEnds({"10.0.0.1", 7001}), two = b->JoinFrontEnds({"10.0.0.2", 7002});
+  ASSERT_NE(one, 0);
+  ASSERT_NE(two, 0);
+  ASSERT_NE(one, two);
+  const int64_t live = 60000;
+  // -1 ms: no report is that recent, so every holder counts as a front-end that stopped.
+  const int64_t stopped = -1;
+  struct Case {
+    const char* what;
+    ScoreStore* store;
+    int64_t frontEnd, session, bound;
+    Claim expected;
+  } cases[] = {
+      {"a first login", a.get(), one, 1, live, Claim::kHeld},
+      {"the same connection again", a.get(), one, 1, live, Claim::kHeld},
+      {"another connection of the same front-end", a.get(), one, 2, live, Claim::kElsewhere},
+      {"a connection of another live front-end", b.get(), two, 1, live, Claim::kElsewhere},
+      {"taken over once the holder's front-end stopped reporting", b.get(), two, 1, stopped, Claim::kHeld},
+      {"now held there", a.get(), one, 1, live, Claim::kElsewhere},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.store->ClaimLogin("alice", c.frontEnd, c.session, c.bound), c.expected) << c.what;
+
+  ASSERT_TRUE(b->ReleaseLogins(two, 1));
+  EXPECT_EQ(a->ClaimLogin("alice", one, 2, live), Claim::kHeld) << "free once its connection ended";
+  ASSERT_TRUE(a->LeaveFrontEnds(one));
+  EXPECT_EQ(b->ClaimLogin("alice", two, 3, live), Claim::kHeld) << "free once its front-end left";
+}
+
+TEST_P(Store, CodeSixIsDecidedAmongFrontEndsAndAFrontEndThatStopsReleasesItsLoginsAtOnce) {
+  ScoreBook second(Settings());
+  ASSERT_TRUE(second.AddAccount("alice", "pw"));
+  {
+    ScoreBook first(Settings());
+    ASSERT_EQ(kAckOk, first.Login("alice", "pw", 1));
+    EXPECT_EQ(kAckLoggedElsewhere, second.Login("alice", "pw", 1)) << "the same session number, another front-end";
+    first.Logout(1);
+    EXPECT_EQ(kAckOk, second.Login("alice", "pw", 1)) << "released when its connection ended";
+    second.Logout(1);
+    ASSERT_EQ(kAckOk, first.Login("alice", "pw", 2));
+    EXPECT_EQ(kAckLoggedElsewhere, second.Login("alice", "pw", 5));
+  }
+  EXPECT_EQ(kAckOk, second.Login("alice", "pw", 5)) << "released when its front-end stopped";
+}
+
+TEST_P(Store, TheRouterListsLiveFrontEndsLeastLoadedFirstAndSpreadsACrowdBetweenReads) {
+  std::string error;
+  std::unique_ptr<ScoreStore> store = OpenStore(Settings(-1), &error);
+  ASSERT_NE(store, nullptr) << error;
+  const FrontEndAddress busy{"10.0.0.1", 7001}, idle{"10.0.0.2", 7002}, some{"10.0.0.3", 7003}, router{"", 0};
+  for (const auto& f : std::vector<std::pair<FrontEndAddress, int>>{{busy, 50}, {idle, 1}, {some, 20}, {router, 0}})
+    ASSERT_TRUE(store->ReportFrontEnd(store->JoinFrontEnds(f.first), f.first, f.second, 60000));
+  std::vector<LiveFrontEnd> live = store->LiveFrontEnds(60000);
+  ASSERT_EQ(live.size(), 3u) << "a process that serves no front-end is not listed";
+  EXPECT_EQ(live[0].address.port, 7002);
+  EXPECT_EQ(live[1].address.port, 7003);
+  EXPECT_EQ(live[2].address.port, 7001);
+  EXPECT_EQ(live[0].connections, 1);
+  EXPECT_TRUE(store->LiveFrontEnds(-1).empty()) << "none seen within the bound";
+}
+
+TEST_P(Store, ACrowdArrivingBetweenTwoReadsAlternatesBetweenEquallyLoadedFrontEnds) {
+  StoreSettings settings = Settings();
+  settings.reportIntervalMs = 0;  // reports only when the presence is set
+  ScoreBook first(settings), second(settings);
+  ASSERT_TRUE(first.Opened());
+  ASSERT_TRUE(second.Opened());
+  second.SetPresence({"10.0.1.2", 8002}, [] { return 3L; });
+  first.SetPresence({"10.0.1.1", 8001}, [] { return 3L; });
+  std::vector<uint16_t> firsts;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<FrontEndAddress> list = first.RouterList();
+    ASSERT_GE(list.size(), 2u);
+    firsts.push_back(list[0].port);
+  }
+  EXPECT_NE(firsts[0], firsts[1]);
+  EXPECT_EQ(firsts[0], firsts[2]);
+  EXPECT_EQ(firsts[1], firsts[3]);
+  EXPECT_EQ(first.RouterList()[0].host.substr(0, 7), "10.0.1.") << "the public addresses";
+}
+
+TEST_P(Store, ADatabaseOfAnEarlierVersionIsBroughtUpToDateKeepingItsRows) {
+  // Version 1's tables as an earlier program made them, with an account and a score.
+  const SchemaStep& first = SchemaSteps().front();
+  ASSERT_EQ(first.version, 1);
+  if (GetParam() == Kind::kSqlite) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, first.sqlite, nullptr, nullptr, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "INSERT INTO accounts VALUES ('old', 'x', '', 1);"
+                                      "INSERT INTO scores (game, account, score, received_at) VALUES (5, 'old', 77, 1);"
+                                      "PRAGMA user_version = 1;",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+  } else {
+    PostgresValue(path_, first.postgres);
+    PostgresValue(path_,
+                  "CREATE TABLE schema_version (version integer NOT NULL); INSERT INTO schema_version VALUES (1);"
+                  "INSERT INTO accounts VALUES ('old', 'x', '', 1);"
+                  "INSERT INTO scores (game, account, score, received_at) VALUES (5, 'old', 77, 1);");
+  }
+  ScoreBook book(Settings());
+  std::string error;
+  ASSERT_TRUE(book.Opened(&error)) << error;
+  EXPECT_TRUE(book.HasAccount("old"));
+  EXPECT_EQ(book.Records(), (std::vector<ScoreRecord>{{5, "old", 77}}));
+  EXPECT_EQ(book.Data()->ClaimLogin("old", book.FrontEndId(), 1, 60000), Claim::kHeld) << "the new tables are there";
 }
