@@ -3,9 +3,8 @@
 # Makes OUTDIR/lib/libpq.a (static) and OUTDIR/include (libpq-fe.h and what it includes), the
 # client library of PostgreSQL, cross-built for HOST (i686-w64-mingw32 or x86_64-w64-mingw32)
 # from Debian's postgresql-15 source package (upstream source with Debian's security fixes),
-# pinned to one version. The package comes through apt with a sources list and package lists of
-# its own under SOURCEDIR, made from the system's Debian archive entries, as fetch-sqlite.sh does;
-# the unpacked source is shared by the architectures of one build folder. Only the client library
+# pinned to one version, which fetch-debian-source.sh unpacks under SOURCEDIR; the unpacked
+# source is shared by the architectures of one build folder. Only the client library
 # is built: no OpenSSL, zlib, readline, ICU, GSSAPI or LDAP. Nothing here is kept in the repository.
 set -eu
 version=15.18-0+deb12u1
@@ -15,57 +14,12 @@ host=$3
 [ -f "$out/lib/libpq.a" ] && [ -f "$out/include/libpq-fe.h" ] && [ "$(cat "$out/version" 2>/dev/null)" = "$version" ] &&
   exit 0
 
+deps=$(cd "$(dirname "$0")/.." && pwd)
 fetch_source() {
   [ "$(cat "$src/version" 2>/dev/null)" = "$version" ] && [ -d "$src/tree" ] && return 0
   work="$src/work"
-  rm -rf "$work" "$src/tree"
-  mkdir -p "$work/sources.d" "$work/lists/partial" "$work/cache/archives/partial" "$work/get"
-  # The system's entries for Debian's archive (those checked with Debian's archive key), as
-  # source entries. One-line lists are taken when they name a Debian suite.
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /debian-archive-keyring/ && /Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
-  done >"$work/sources.d/system.sources"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' "$f"
-  done >"$work/sources.d/system.list"
-  apt_private="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/sources.d
-    -o Dir::State::Lists=$work/lists -o Dir::Cache=$work/cache -o APT::Sandbox::User=root"
-  # shellcheck disable=SC2086
-  apt-get $apt_private update -q >"$work/update.log" 2>&1 || { cat "$work/update.log" >&2; exit 1; }
-  cd "$work/get"
-  fetch() {
-    # shellcheck disable=SC2086
-    apt-get $apt_private source -q "postgresql-15=$1" >"$work/source.log" 2>&1
-  }
-  if ! fetch "$version"; then
-    # The archive keeps only its current revision, and its index has named a revision whose files
-    # were not (yet) served. The newest revision of the same upstream release that can actually be
-    # fetched is taken, and said; another upstream release is refused.
-    # shellcheck disable=SC2086
-    available=$(apt-cache $apt_private showsrc postgresql-15 2>/dev/null | sed -n 's/^Version: //p')
-    upstream=${version%%-*}
-    taken=
-    for revision in $(printf '%s\n' "$available" | grep "^$upstream-" | sort -V -r); do
-      rm -rf "$work/get"/*
-      if fetch "$revision"; then
-        taken=$revision
-        break
-      fi
-    done
-    if [ -n "$taken" ]; then
-      echo "fetch-libpq: postgresql-15 $version is not served; took the archive's revision $taken of PostgreSQL $upstream (pin it with version= in $0)" >&2
-      version=$taken
-    else
-      cat "$work/source.log" >&2
-      echo "fetch-libpq: postgresql-15 $version is not in the archive; available:" >&2
-      printf '  %s\n' $available >&2
-      echo "set version= in $0 to one of them" >&2
-      exit 1
-    fi
-  fi
+  rm -rf "$src/tree"
+  version=$("$deps/fetch-debian-source.sh" postgresql-15 "$version" "$work" "$0")
   mv "$work"/get/postgresql-15-*/ "$src/tree"
   echo "$version" >"$src/version"
   rm -rf "$work"
