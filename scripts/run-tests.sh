@@ -46,9 +46,13 @@ run_each build configure_and_build
 native=0
 [ "${NATIVE:-1}" = 0 ] || BUILD_DIR="$build" "$root/scripts/native-tests.sh" || native=$?
 
+# Each suite's SDK test installs the other architectures' builds beside its own.
+peers_of() {
+  for peer in $ARCHS; do [ "$peer" = "$1" ] || printf '%s ' "$(arch_build "$peer")"; done
+}
 wine_suite() {
   dir=$(arch_build "$arch")
-  WINEARCH=$(arch_winearch "$arch") "$root/scripts/loopback-only.sh" "$root/scripts/wine-session.sh" "$(arch_prefix "$arch")" \
+  SCORE_SDK_PEER_BUILDS=$(peers_of "$arch") WINEARCH=$(arch_winearch "$arch") "$root/scripts/loopback-only.sh" "$root/scripts/wine-session.sh" "$(arch_prefix "$arch")" \
     ctest --test-dir "$dir" --output-on-failure -j "${TEST_JOBS:-$jobs}" --timeout 120 "$@"
 }
 wine=0

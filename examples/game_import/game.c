@@ -1,7 +1,8 @@
 /*
  * game [game-id [score...]]: a game that links scorelink's import library.
  *
- * Build (MinGW-w64, from an installed package in <prefix>):
+ * Build (MinGW-w64, from an installed package in <prefix>; x86_64-w64-mingw32-gcc-posix and
+ * <prefix>/x64-mingw-dynamic for a 64-bit game), with PKG_CONFIG_LIBDIR=<prefix>/x86-mingw-dynamic/lib/pkgconfig:
  *   i686-w64-mingw32-gcc-posix game.c -o game.exe -static $(pkg-config --cflags --libs scorelink)
  * or with CMake: find_package(scorelink 1.0 CONFIG REQUIRED) and link scorelink::scorelink.
  * Ship scorelink.dll and zqGameScore.ini beside game.exe.

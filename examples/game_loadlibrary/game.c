@@ -3,7 +3,8 @@
  * still runs (without scores) where the DLL is missing. It needs the header for the result codes
  * only; nothing is linked.
  *
- * Build: i686-w64-mingw32-gcc-posix game.c -o game_loadlibrary.exe -static -I<prefix>/include
+ * Build: i686-w64-mingw32-gcc-posix game.c -o game_loadlibrary.exe -static -I<prefix>/x86-mingw-dynamic/include
+ * (x86_64-w64-mingw32-gcc-posix and <prefix>/x64-mingw-dynamic for a 64-bit game)
  * Exit code 0 when the session started and every score was accepted, 2 without the DLL.
  */
 #include <windows.h>
