@@ -56,6 +56,9 @@ bool ServiceConnection::TakeTurn(DWORD ms) {
     if (now >= deadline) break;
     const DWORD left = static_cast<DWORD>(deadline - now);
     HANDLE thread = holder != 0 ? OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(holder)) : nullptr;
+    // The holder ended, and its last handle closed, since the look above: its end can no longer
+    // be waited for, and nothing else would wake this wait. Look again.
+    if (holder != 0 && thread == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) continue;
     HANDLE wakes[2] = {freed_, thread};
     WaitForMultipleObjects(thread ? 2 : 1, wakes, FALSE, left);
     if (thread) CloseHandle(thread);
