@@ -224,12 +224,14 @@ void PostgresStore::Problem(const Connection& connection, const std::string& wha
 
 bool PostgresStore::PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) {
   std::lock_guard<std::mutex> lock(writeLock_);
-  return writer_
-      .Run(
-          "INSERT INTO accounts (name, password_hash, email, created_at) VALUES ($1, $2, $3, $4) "
-          "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, email = excluded.email",
-          {Bytes(name), Text(passwordHash), Bytes(email), Int(NowMs())})
-      .Ok();
+  if (writer_
+          .Run("INSERT INTO accounts (name, password_hash, email, created_at) VALUES ($1, $2, $3, $4) "
+               "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, email = excluded.email",
+               {Bytes(name), Text(passwordHash), Bytes(email), Int(NowMs())})
+          .Ok())
+    return true;
+  Problem(writer_, "storing an account");
+  return false;
 }
 
 NewAccount PostgresStore::AddAccount(const std::string& name, const std::string& passwordHash,
@@ -343,6 +345,7 @@ bool PostgresStore::SetFrontEnds(const std::vector<FrontEndAddress>& list) {
                   {Int(static_cast<int64_t>(i)), Text(list[i].host), Int(list[i].port)})
              .Ok();
   if (ok && writer_.Exec("COMMIT")) return true;
+  Problem(writer_, "storing the router's list");
   writer_.Exec("ROLLBACK");
   return false;
 }
@@ -350,6 +353,7 @@ bool PostgresStore::SetFrontEnds(const std::vector<FrontEndAddress>& list) {
 std::vector<FrontEndAddress> PostgresStore::FrontEnds() {
   std::lock_guard<std::mutex> lock(readLock_);
   Result all = reader_.Run("SELECT host, port FROM front_ends ORDER BY position");
+  if (!all.Ok()) Problem(reader_, "reading the router's list");
   std::vector<FrontEndAddress> list;
   for (int i = 0; i < all.Rows(); ++i) list.push_back({all.BytesAt(i, 0), static_cast<uint16_t>(all.IntAt(i, 1))});
   return list;

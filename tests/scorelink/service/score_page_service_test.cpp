@@ -216,7 +216,7 @@ TEST_F(PageOverSockets, TheMetricsPageCountsAnswersRefusalsAndLatencies) {
   EXPECT_EQ(service.Book().Records().size(), 1u) << "the refused game's score is not kept";
 }
 
-TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesALoginItsLatency) {
+TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesLoginsAndUploadsTheirLatency) {
   const std::string path = "page_flood.db";
   for (const char* suffix : {"", "-wal", "-shm"}) DeleteFileA((path + suffix).c_str());
   StoreSettings store;  // the product's hashes: a login costs what it costs a player
@@ -243,8 +243,22 @@ TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesALoginItsLatency) {
       ASSERT_TRUE(reopened.Opened());
     }
 
-    std::vector<double> quiet(5), loaded(5);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(LogIn(frontEnd, "player" + std::to_string(i), "pw", &quiet[i]), 1);
+    // Logins on connections of their own, and uploads of one player logged in all along.
+    std::vector<double> quiet(5), loaded(5), quietUploads(5), loadedUploads(5);
+    SOCKET uploader = Open(frontEnd);
+    ASSERT_TRUE(SendAll(uploader, LoginPacket({1, 31, "player19", "pw"})));
+    ASSERT_EQ(Receive(uploader, 6), AckReply(kLoginType, 1));
+    auto upload = [&](double* seconds) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool acknowledged =
+          SendAll(uploader, UploadPacket({7, 1, "player19"})) && Receive(uploader, 6) == AckReply(kUploadType, 1);
+      *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      return acknowledged;
+    };
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(LogIn(frontEnd, "player" + std::to_string(i), "pw", &quiet[i]), 1);
+      ASSERT_TRUE(upload(&quietUploads[i]));
+    }
 
     // Requests for pages of the board that are all built anew and for accounts' pages, not one
     // of them read: 90 at first, then more, one connection after the other, for as long as the
@@ -274,12 +288,13 @@ TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesALoginItsLatency) {
       // A reply within the receive's wait (5 s): the old page, built on the completion threads,
       // kept a login 14.8 s.
       EXPECT_EQ(LogIn(frontEnd, "player" + std::to_string(5 + i), "pw", &loaded[i]), 1) << i;
+      EXPECT_TRUE(upload(&loadedUploads[i])) << i;
     }
     const uint64_t built = service.Book().Metrics().pages.Count() - builtBefore;
     logging = false;
     hammer.join();
-    std::sort(quiet.begin(), quiet.end());
-    std::sort(loaded.begin(), loaded.end());
+    for (std::vector<double>* figures : {&quiet, &loaded, &quietUploads, &loadedUploads})
+      std::sort(figures->begin(), figures->end());
 
     EXPECT_EQ(StatusLine(first), "HTTP/1.0 200 OK");
     EXPECT_EQ(Count(first, "<table class=\"game\""), 20u);
@@ -288,10 +303,11 @@ TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesALoginItsLatency) {
     std::printf(
         "page of the board: %u bytes; login alone %.1f ms (median of 5), %.1f ms at most; "
         "with the page hammered (%d requests, %u pages built during the logins, %u refused with 503) "
-        "%.1f ms (median), %.1f ms at most; store opened in %.1f ms, %.1f ms with its quick check\n",
+        "%.1f ms (median), %.1f ms at most; an upload alone %.1f ms (median), %.1f ms with the page hammered; "
+        "store opened in %.1f ms, %.1f ms with its quick check\n",
         static_cast<unsigned>(first.size()), quiet[2] * 1e3, quiet[4] * 1e3, asked.load(), static_cast<unsigned>(built),
         static_cast<unsigned>(service.Book().Metrics().Refusals(Limit::kPageQueue)), loaded[2] * 1e3, loaded[4] * 1e3,
-        opening[0] * 1e3, opening[1] * 1e3);
+        quietUploads[2] * 1e3, loadedUploads[2] * 1e3, opening[0] * 1e3, opening[1] * 1e3);
   }
   for (const char* suffix : {"", "-wal", "-shm"}) DeleteFileA((path + suffix).c_str());
 }
