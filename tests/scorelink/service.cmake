@@ -28,3 +28,11 @@ else()
   add_test(NAME ScorePageInChromium COMMAND sh -c
     "echo 'node, npm, chromium or iconv is missing: run scripts/install-deps.sh'; exit 1")
 endif()
+
+# The service as hosts of their own: PostgreSQL, three front-ends, a router and the players, each
+# in a network namespace of its own joined by a bridge inside the suite's namespace, the Windows
+# hosts each with its own Wine server; one front-end is killed in the middle of a burst.
+add_test(NAME score_service_multi_host
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/service/multi_host.sh ${CMAKE_BINARY_DIR}/bin
+          ${CMAKE_CURRENT_BINARY_DIR}/multi_host)
+set_tests_properties(score_service_multi_host PROPERTIES TIMEOUT 120)

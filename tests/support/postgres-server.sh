@@ -1,9 +1,10 @@
 #!/bin/sh
-# postgres-server.sh start STATEDIR ADDRESS PORT | stop STATEDIR
+# postgres-server.sh start STATEDIR ADDRESS PORT [CLIENTS] | stop STATEDIR
 # A PostgreSQL 15 server of Debian's postgresql-15 for tests: a cluster made by initdb in a folder
 # of its own, run as the unprivileged postgres user (initdb refuses root), listening on ADDRESS
 # only (a namespace's address, or loopback) with its socket file in that folder. Password
-# authentication (scram) for every connection over TCP. `start` writes STATEDIR/url (the URL a
+# authentication (scram) for every connection over TCP, from loopback and from the CLIENTS
+# network (an address/bits, default ADDRESS/32). `start` writes STATEDIR/url (the URL a
 # test connects with, as superuser) and STATEDIR/data (where the cluster is); `stop` ends the
 # server by the pid it recorded and removes the cluster.
 set -eu
@@ -39,12 +40,13 @@ case "$cmd" in
     ;;
   start) ;;
   *)
-    echo "usage: $0 start STATEDIR ADDRESS PORT | stop STATEDIR" >&2
+    echo "usage: $0 start STATEDIR ADDRESS PORT [CLIENTS] | stop STATEDIR" >&2
     exit 2
     ;;
 esac
 address=$3
 port=$4
+clients=${5:-$address/32}
 mkdir -p "$state"
 stop
 # The cluster's folder lies outside the build folder, whose parents the postgres user may not be
@@ -61,6 +63,7 @@ chmod 644 "$top/password"
 as_postgres "$bin/initdb" -D "$data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
   --pwfile="$top/password" -E UTF8 --locale=C >"$state/initdb.log" 2>&1 || { cat "$state/initdb.log" >&2; exit 1; }
 rm -f "$top/password"
+echo "host all all $clients scram-sha-256" >>"$data/pg_hba.conf"
 as_postgres "$bin/pg_ctl" -D "$data" -l "$data/server.log" -w -t 30 \
   -o "-c listen_addresses=$address -c port=$port -c unix_socket_directories=$data -c fsync=on" start \
   >"$state/start.log" 2>&1 || { cat "$state/start.log" "$data/server.log" >&2; stop; exit 1; }

@@ -14,6 +14,9 @@ void RaiseDescriptorLimit();
 
 // A non-blocking TCP connection to 127.0.0.1:port under way (TCP_NODELAY set); -1 on failure.
 int StartConnect(uint16_t port);
+// The same to a dotted IPv4 address (a test host's, or what its router lists); -1 for anything
+// else: nothing is looked up by name.
+int StartConnect(const std::string& host, uint16_t port);
 // After the first writable event: 0 when connected, the socket error otherwise.
 int ConnectError(int fd);
 

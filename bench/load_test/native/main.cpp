@@ -1,10 +1,14 @@
 // score_load: a native load client of the score service, for the load test and its benchmark.
-//   score_load play  --router-port N [--players N] [--uploads N] [--register] [--game N] [--prefix TEXT]
-//                    [--deadline-ms N] [--journal FILE] [--kill-pid PID --kill-after-acks N]
+//   score_load play  --router-port N [--router-host A] [--players N] [--uploads N] [--register] [--game N]
+//                    [--prefix TEXT] [--deadline-ms N] [--journal FILE] [--landed FILE]
+//                    [--kill-pid PID --kill-after-acks N [--after-kill-ms N]]
+//   score_load route --router-port N [--router-host A] [--deadline-ms N]
 //   score_load echo  --port N [--connections N] [--size N] [--ms N] [--deadline-ms N]
 //   score_load check --journal FILE --rows FILE
 // play and echo print one "result key=value ..." line; every mode exits 0 only when all went well.
-// Only 127.0.0.1 is ever connected to.
+// route prints the router's list, one HOST:PORT line per entry. Only 127.0.0.1, or the dotted
+// address given with --router-host (a test's host) and the front-ends its router lists, are ever
+// connected to; nothing is looked up by name.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,15 +63,43 @@ void PrintFailures(const RunResult& r) {
   if (r.failures.size() > 100) std::fprintf(stderr, "score_load: ... %zu players failed\n", r.failures.size());
 }
 
+void RouterOptions(const Options& o, PlayerSettings* s) {
+  s->routerPort = static_cast<uint16_t>(Number(o, "--router-port", 0));
+  if (o.count("--router-host")) s->routerHost = Text(o, "--router-host");
+}
+
+bool WriteLanded(const std::string& path, const PlayerSettings& s, const RunResult& r) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return false;
+  for (size_t i = 0; i < r.landedOn.size(); ++i)
+    std::fprintf(out, "%s\t%s\n", AccountName(s, static_cast<int>(i)).c_str(), r.landedOn[i].c_str());
+  return std::fclose(out) == 0;
+}
+
+int Route(const Options& o) {
+  PlayerSettings s;
+  RouterOptions(o, &s);
+  s.deadlineMs = static_cast<int>(Number(o, "--deadline-ms", 5000));
+  if (s.routerPort == 0) return 2;
+  std::vector<std::string> entries;
+  if (!AskRouter(s, &entries)) {
+    std::fprintf(stderr, "score_load: no reply from the router\n");
+    return 1;
+  }
+  for (const std::string& e : entries) std::printf("%s\n", e.c_str());
+  return 0;
+}
+
 int Play(const Options& o) {
   PlayerSettings s;
-  s.routerPort = static_cast<uint16_t>(Number(o, "--router-port", 0));
+  RouterOptions(o, &s);
   s.players = static_cast<int>(Number(o, "--players", 1));
   s.uploads = static_cast<int>(Number(o, "--uploads", 50));
   s.game = static_cast<int32_t>(Number(o, "--game", 31));
   s.deadlineMs = static_cast<int>(Number(o, "--deadline-ms", 60000));
   s.killPid = static_cast<pid_t>(Number(o, "--kill-pid", 0));
   s.killAfterAcks = Number(o, "--kill-after-acks", 0);
+  s.afterKillMs = static_cast<int>(Number(o, "--after-kill-ms", 2000));
   if (o.count("--prefix")) s.prefix = Text(o, "--prefix");
   if (s.routerPort == 0 || s.players < 1 || s.uploads < 0) return 2;
   if (o.count("--register")) {
@@ -84,13 +116,18 @@ int Play(const Options& o) {
     std::fprintf(stderr, "score_load: cannot write %s\n", journal.c_str());
     return 1;
   }
+  const std::string landed = Text(o, "--landed");
+  if (!landed.empty() && !WriteLanded(landed, s, r)) {
+    std::fprintf(stderr, "score_load: cannot write %s\n", landed.c_str());
+    return 1;
+  }
   PrintFailures(r);
   std::printf(
       "result players=%d served=%d sent=%zu acked=%ld uploads_per_s=%.0f upload_p50_ms=%.2f upload_p99_ms=%.2f "
-      "login_p50_ms=%.1f login_p99_ms=%.1f login_max_ms=%.1f login_retries=%ld\n",
+      "login_p50_ms=%.1f login_p99_ms=%.1f login_max_ms=%.1f login_retries=%ld killed_at_ms=%lld\n",
       s.players, r.served, r.uploads.size(), r.acked, r.uploadSeconds > 0 ? r.acked / r.uploadSeconds : 0,
       Percentile(r.uploadMs, 0.5), Percentile(r.uploadMs, 0.99), Percentile(r.loginMs, 0.5),
-      Percentile(r.loginMs, 0.99), Percentile(r.loginMs, 1.0), r.loginRetries);
+      Percentile(r.loginMs, 0.99), Percentile(r.loginMs, 1.0), r.loginRetries, r.killedAtMs);
   return r.served == s.players ? 0 : 1;
 }
 
@@ -132,6 +169,7 @@ int main(int argc, char** argv) {
   if (Parse(argc, argv, &options)) {
     if (mode == "play") rc = Play(options);
     if (mode == "echo") rc = Echo(options);
+    if (mode == "route") rc = Route(options);
     if (mode == "check") rc = Check(options);
   }
   if (rc == 2) std::fprintf(stderr, "usage: score_load play|echo|check [options] (see the source's head)\n");

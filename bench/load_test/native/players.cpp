@@ -1,6 +1,8 @@
 #include "players.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +39,11 @@ const char* StepName(Step step) {
 // registration's own) is tried again this often, after a short pause.
 constexpr int kLoginRetries = 5;
 constexpr double kLoginRetryMs = 50;
-// How long the players wait for the connections of a service they killed to end.
-constexpr double kAfterKillMs = 2000;
+long long WallMs() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
 
 struct Player {
   int index = 0;
@@ -59,6 +64,7 @@ class Run {
   RunResult Go() {
     RaiseDescriptorLimit();
     deadline_ = NowMs() + s_.deadlineMs;
+    result_.landedOn.resize(s_.players);
     for (int i = 0; i < s_.players; ++i) {
       players_.emplace_back(new Player);
       players_.back()->index = i;
@@ -85,11 +91,11 @@ class Run {
     p.startedMs = NowMs();
     p.step = Step::kRouter;
     ++active_;
-    Connect(p, s_.routerPort);
+    Connect(p, s_.routerHost, s_.routerPort);
   }
 
-  void Connect(Player& p, uint16_t port) {
-    p.fd = StartConnect(port);
+  void Connect(Player& p, const std::string& host, uint16_t port) {
+    p.fd = StartConnect(host, port);
     p.connecting = true;
     if (p.fd < 0 || !loop_.Watch(p.fd, p.index, true)) Fail(p, "cannot connect");
   }
@@ -152,7 +158,8 @@ class Run {
       }
       Close(p);
       p.step = Step::kFrontEndConnect;
-      Connect(p, p.router.first.port);
+      result_.landedOn[p.index] = p.router.first.host + ":" + std::to_string(p.router.first.port);
+      Connect(p, p.router.first.host, p.router.first.port);
       return false;
     }
     Ack ack;
@@ -218,7 +225,8 @@ class Run {
   // in flight a moment after the kill stays in flight.
   void KillService() {
     kill(s_.killPid, SIGKILL);
-    deadline_ = std::min(deadline_, NowMs() + kAfterKillMs);
+    result_.killedAtMs = WallMs();
+    deadline_ = std::min(deadline_, NowMs() + s_.afterKillMs);
   }
 
   void SendFirstRequest(Player& p) {
@@ -287,6 +295,26 @@ std::string Password(const PlayerSettings& s, int player) { return "pw-" + Accou
 int32_t Score(int player, int upload) { return player * 10000 + upload + 1; }
 
 RunResult RegisterPlayers(const PlayerSettings& settings) { return Run(settings, true).Go(); }
+
+bool AskRouter(const PlayerSettings& settings, std::vector<std::string>* entries) {
+  const double deadline = NowMs() + settings.deadlineMs;
+  const int fd = StartConnect(settings.routerHost, settings.routerPort);
+  if (fd < 0) return false;
+  std::string inbox, packet;
+  bool done = false;
+  while (!done && NowMs() < deadline) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(deadline - NowMs()) + 1) <= 0) continue;
+    const bool open = Drain(fd, inbox);
+    const Framing framing = TakePacket(inbox, &packet);
+    done = framing != Framing::kNeedMore || !open;
+  }
+  close(fd);
+  RouterReply reply;
+  if (!done || packet.empty() || !ParseRouterReply(packet, &reply)) return false;
+  for (const FrontEnd& f : reply.entries) entries->push_back(f.host + ":" + std::to_string(f.port));
+  return true;
+}
 
 RunResult PlayAll(const PlayerSettings& settings) { return Run(settings, false).Go(); }
 

@@ -12,6 +12,7 @@
 namespace load_test {
 
 struct PlayerSettings {
+  std::string routerHost = "127.0.0.1";  // a dotted IPv4 address; front-ends are where it lists them
   uint16_t routerPort = 0;
   int players = 1;
   int uploads = 50;
@@ -20,6 +21,7 @@ struct PlayerSettings {
   int deadlineMs = 60000;       // for the whole run; a player still busy then fails
   pid_t killPid = 0;            // sent SIGKILL once killAfterAcks uploads are acknowledged
   long killAfterAcks = 0;
+  int afterKillMs = 2000;  // how long the run goes on after the kill, at most
 };
 
 std::string AccountName(const PlayerSettings& s, int player);
@@ -39,12 +41,17 @@ struct RunResult {
   int served = 0;                     // players that ended their part
   std::vector<std::string> failures;  // one line per player that did not
   std::vector<UploadRecord> uploads;
-  std::vector<double> loginMs;   // router connect to login acknowledgement, per player
-  std::vector<double> uploadMs;  // upload sent to its acknowledgement
-  long acked = 0;                // uploads acknowledged with 1
-  long loginRetries = 0;         // logins refused as logged in elsewhere, then tried again
-  double uploadSeconds = 0;      // first upload sent to last acknowledgement
+  std::vector<double> loginMs;        // router connect to login acknowledgement, per player
+  std::vector<double> uploadMs;       // upload sent to its acknowledgement
+  long acked = 0;                     // uploads acknowledged with 1
+  long loginRetries = 0;              // logins refused as logged in elsewhere, then tried again
+  double uploadSeconds = 0;           // first upload sent to last acknowledgement
+  std::vector<std::string> landedOn;  // per player, the front-end it was sent to ("HOST:PORT")
+  long long killedAtMs = 0;           // when the kill was sent, milliseconds since 1970
 };
+
+// The router's list, asked once (bounded by `deadlineMs`); false when no reply came.
+bool AskRouter(const PlayerSettings& settings, std::vector<std::string>* entries);
 
 // Registers every player's account (acknowledgement 1, or 2 for one that exists already).
 RunResult RegisterPlayers(const PlayerSettings& settings);

@@ -77,12 +77,19 @@ bool ParseRouterReply(const std::string& packet, RouterReply* reply) {
   reply->count = static_cast<uint8_t>(packet[4]);
   reply->routerValue = GetU32(packet, 23);
   reply->first = FrontEnd();
+  reply->entries.clear();
   if (reply->count == 0) return true;
   if (packet.size() < 5 + 18 * size_t(reply->count) + (reply->count == 1 ? 4 : 0)) return false;
-  const size_t nul = packet.find('\0', 5);
-  if (nul == std::string::npos || nul >= 5 + 16) return false;
-  reply->first.host = packet.substr(5, nul - 5);
-  reply->first.port = static_cast<uint16_t>(static_cast<uint8_t>(packet[21]) | static_cast<uint8_t>(packet[22]) << 8);
+  for (size_t i = 0, at = 5; i < reply->count; ++i, at += 18) {
+    const size_t nul = packet.find('\0', at);
+    if (nul == std::string::npos || nul >= at + 16) return false;
+    FrontEnd entry;
+    entry.host = packet.substr(at, nul - at);
+    entry.port =
+        static_cast<uint16_t>(static_cast<uint8_t>(packet[at + 16]) | static_cast<uint8_t>(packet[at + 17]) << 8);
+    reply->entries.push_back(entry);
+  }
+  reply->first = reply->entries[0];
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace load_test {
 
@@ -30,11 +31,12 @@ struct FrontEnd {
 };
 
 struct RouterReply {
-  unsigned count = 0;    // entries the router says it lists
-  FrontEnd first;        // entry 0, when count > 0
-  uint32_t routerValue;  // the four bytes at offset 23
+  unsigned count = 0;             // entries the router says it lists
+  FrontEnd first;                 // entry 0, when count > 0
+  std::vector<FrontEnd> entries;  // every entry, in order
+  uint32_t routerValue;           // the four bytes at offset 23
 };
-// False when the packet is too short for what its count promises, or entry 0 has no NUL.
+// False when the packet is too short for what its count promises, or an entry has no NUL.
 bool ParseRouterReply(const std::string& packet, RouterReply* reply);
 
 struct Ack {

@@ -71,6 +71,19 @@ TEST(WireCodec, RouterReplyGivesTheFirstEntryAndTheValueAtOffset23) {
   std::string promisesTwo = one;
   promisesTwo[4] = 2;
   EXPECT_FALSE(ParseRouterReply(promisesTwo, &r));
+
+  // Two entries, then the value behind the last: every entry in order.
+  std::string two = Bytes({45, 0, 0, 0, 2}) + "10.77.0.12" + std::string(6, '\0') + Bytes({0x58, 0x1B}) + "10.77.0.13" +
+                    std::string(6, '\0') + Bytes({0x59, 0x1B, 7, 0, 0, 0});
+  ASSERT_TRUE(ParseRouterReply(two, &r));
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0].host, "10.77.0.12");
+  EXPECT_EQ(r.entries[1].host, "10.77.0.13");
+  EXPECT_EQ(r.entries[1].port, 7001);
+  EXPECT_EQ(r.first.port, 7000);
+  std::string secondUnterminated = two;
+  secondUnterminated.replace(23, 16, std::string(16, '1'));
+  EXPECT_FALSE(ParseRouterReply(secondUnterminated, &r));
 }
 
 }  // namespace
