@@ -30,7 +30,8 @@ class PageServer {
   using Response = std::shared_ptr<const std::string>;
   using Done = std::function<void(Response response)>;
 
-  // `generation` counts the scores committed so far: a page built at another count is stale.
+  // `generation` tells the scores committed so far (by every process sharing the store): a page
+  // built at another generation is stale.
   PageServer(const ScorePageSource& source, std::function<int64_t()> generation, ServiceMetrics* metrics);
   ~PageServer();
   PageServer(const PageServer&) = delete;

@@ -278,7 +278,8 @@ bool ScoreService::Server::Start(const ServicePorts& ports) {
   if (FixedList() && !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
   if (FixedList()) frontEnds_ = book_.Data()->FrontEnds();
   pages_.reset(new PageServer(
-      scorePage_, [this] { return static_cast<int64_t>(book_.Stored()); }, &book_.Metrics()));
+      // Scores committed by any front-end sharing the store make a kept page stale.
+      scorePage_, [this] { return book_.Data()->LastScoreId(); }, &book_.Metrics()));
   if (!Host().Start(settings_.threads != 0 ? settings_.threads : DefaultThreads())) return false;
   if (!Listen(ports.address, ports.router, kRouter) || !Listen(ports.address, ports.frontEnd, kFrontEnd) ||
       !Listen(ports.address, ports.http, kHttp))

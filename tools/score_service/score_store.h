@@ -109,6 +109,9 @@ class ScoreStore {
   // Returns once every score appended before has been committed (or has failed) and reported.
   virtual void Flush() = 0;
   virtual CommitCounts Counts() = 0;
+  // The arrival number of the latest score committed by any process sharing the store (0 for
+  // none, -1 when it cannot be read): what the score page's kept pages are checked against.
+  virtual int64_t LastScoreId() = 0;
 
   virtual std::vector<ScoreRecord> Scores() = 0;  // every row, in the order they were taken
   // One page of the board: of the games that have scores, in ascending order, those from the

@@ -150,6 +150,11 @@ class PostgresStore : public ScoreStore {
   void AppendScore(const ScoreRecord& record, Committed done) override;
   void Flush() override { queue_->Flush(); }
   CommitCounts Counts() override { return queue_->Counts(); }
+  int64_t LastScoreId() override {
+    std::lock_guard<std::mutex> lock(pageLock_);
+    Result last = pager_.Run("SELECT coalesce(max(id), 0) FROM scores");
+    return last.Rows() == 1 ? last.IntAt(0, 0) : -1;
+  }
   std::vector<ScoreRecord> Scores() override;
   bool Board(int64_t firstGame, int games, int players, BoardSlice* slice) override;
   bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) override;

@@ -124,6 +124,11 @@ class SqliteStore : public ScoreStore {
   void AppendScore(const ScoreRecord& record, Committed done) override;
   void Flush() override;
   CommitCounts Counts() override { return queue_->Counts(); }
+  int64_t LastScoreId() override {
+    std::lock_guard<std::mutex> lock(PageLock());
+    Statement last(pager_, "SELECT coalesce(max(id), 0) FROM scores");
+    return last.Ok() && last.Step() == SQLITE_ROW ? last.IntAt(0) : -1;
+  }
   std::vector<ScoreRecord> Scores() override;
   bool Board(int64_t firstGame, int games, int players, BoardSlice* slice) override;
   bool ScoresOf(const std::string& account, int limit, std::vector<ScoreRecord>* scores) override;

@@ -3,8 +3,7 @@
 # The score service spread over hosts of their own: a PostgreSQL server, three front-ends, a
 # router and the players, each in a network namespace of its own, joined by a bridge that this
 # script makes in the suite's namespace (which has only loopback: nothing leaves the machine).
-# Every Windows host has a Wine prefix and a Wine server of its own, started inside its
-# namespace, since Wine's server makes the sockets of its programs.
+# Every Windows host has a Wine prefix and a Wine server of its own (hosts.sh).
 #
 #   host     address      runs
 #   db       10.77.0.10   PostgreSQL 15 (Debian's), its own cluster, as the postgres user
@@ -27,23 +26,16 @@ expiry_ms=${MH_EXPIRY_MS:-2000}
 players=${MH_PLAYERS:-60}
 uploads=${MH_UPLOADS:-40}
 net=10.77.0
-bridge=mhbr0
 : "${WINEPREFIX:?the suite's Wine session sets WINEPREFIX}"
 
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 
-pids=        # every process started here, ended by its pid at the end
+. "$here/../../support/hosts.sh"
 stop_all() {
-  for h in fe1 fe2 fe3 router; do
-    [ -f "$work/$h/service.pid" ] && kill -KILL "$(cat "$work/$h/service.pid")" 2>/dev/null
-  done
   [ -f "$work/db/data" ] && on db sh "$postgres" stop "$work/db" >/dev/null 2>&1
-  for p in $pids; do kill -KILL "$p" 2>/dev/null; done
-  for p in $pids; do wait "$p" 2>/dev/null; done
-  ip link del "$bridge" 2>/dev/null
-  rm -rf "$work"/*/prefix
+  hosts_end
 }
 trap stop_all EXIT
 fail() {
@@ -51,61 +43,18 @@ fail() {
   for f in "$work"/*/service.out "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; tail -15 "$f"; }; done
   exit 1
 }
-now_ms() { date +%s%3N; }
-# wait_for SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
-wait_for() {
-  limit=$(($(now_ms) + $1 * 1000)); shift
-  until "$@"; do
-    [ "$(now_ms)" -lt "$limit" ] || return 1
-    sleep 0.05
-  done
-}
 
-[ "$(id -u)" -eq 0 ] || fail "needs to be root in the suite's namespace (namespaces, a bridge)"
-ip link add "$bridge" type bridge || fail "cannot make the bridge"
-ip link set "$bridge" up
+hosts_begin "$net" || fail "cannot make the bridge"
 
-# host NAME N: a network namespace (held by a process of its own) with lo and $net.N on the bridge.
-host() {
-  unshare -n sleep 1000000 &
-  holder=$!
-  pids="$pids $holder"
-  echo "$holder" > "$work/$1.ns"
-  own=$(readlink /proc/self/ns/net)
-  wait_for 5 sh -c "[ \"\$(readlink /proc/$holder/ns/net)\" != '$own' ]" || fail "no namespace for $1"
-  ip link add "mh$2" type veth peer name "mhb$2" || fail "cannot link $1"
-  ip link set "mhb$2" master "$bridge" up
-  ip link set "mh$2" netns "$holder"
-  on "$1" sh -c "ip link set lo up && ip addr add $net.$2/24 dev mh$2 && ip link set mh$2 up" || fail "cannot set up $1"
-  mkdir -p "$work/$1"
-}
-on() {
-  h=$(cat "$work/$1.ns"); shift
-  nsenter -t "$h" -n "$@"
-}
-
-# A Wine prefix of the host's own (the suite's, its files linked, its registry copied: Wine's
-# server keeps its state by the prefix's folder) and its Wine server, inside the namespace.
-wine_host() {
-  p="$work/$1/prefix"
-  cp -al "$WINEPREFIX" "$p" || fail "cannot copy the prefix for $1"
-  for f in system.reg user.reg userdef.reg; do
-    [ -f "$p/$f" ] && rm -f "$p/$f" && cp "$WINEPREFIX/$f" "$p/$f"
-  done
-  on "$1" env WINEPREFIX="$p" wineserver -f -p >/dev/null 2>&1 &
-  pids="$pids $!"
-}
-
-# service HOST ARGS...: score_service.exe on HOST, until its ready file is written.
+# service HOST ARGS...: score_service.exe on HOST, on the shared store.
 service() {
-  h=$1; shift
-  (cd "$work/$h" && exec nsenter -t "$(cat "$work/$h.ns")" -n env WINEPREFIX="$work/$h/prefix" PGPASSWORD="$password" \
-    wine "$bin/score_service.exe" --ready-file ready --lifetime-ms 300000 --hash-iterations 1000 \
-    --database "postgresql://postgres@$net.10:5432/postgres" \
-    --report-interval-ms "$report_ms" --frontend-expiry-ms "$expiry_ms" --http-port -1 "$@") > "$work/$h/service.out" 2>&1 &
-  echo $! > "$work/$h/service.pid"
+  h=$1
+  shift
+  start_wine "$h" "$work/$h/service.out" "$bin/score_service.exe" --ready-file ready \
+    --lifetime-ms 300000 --hash-iterations 1000 --database "postgresql://postgres@$net.10:5432/postgres" \
+    --report-interval-ms "$report_ms" --frontend-expiry-ms "$expiry_ms" --http-port -1 "$@"
 }
-up_or_gone() { test -s "$work/$1/ready" || ! kill -0 "$(cat "$work/$1/service.pid")" 2>/dev/null; }
+up_or_gone() { test -s "$work/$1/ready" || ! kill -0 "$(cat "$work/$1/program.pid")" 2>/dev/null; }
 ready() { wait_for 30 up_or_gone "$1" && test -s "$work/$1/ready" || fail "$1 did not start"; }
 
 # The router's list, as the players' host sees it: one "HOST:PORT" line per entry.
@@ -113,12 +62,14 @@ route() { on players "$bin/score_load" route --router-host "$net.20" --router-po
 listed() { route | grep -c "^$net\.1[1-3]:7000$"; }
 lists_fe1() { route | grep -q "^$net.11:7000$"; }
 
-for h in db:10 fe1:11 fe2:12 fe3:13 router:20 players:30; do host "${h%%:*}" "${h##*:}"; done
-for h in fe1 fe2 fe3 router; do wine_host "$h"; done
+for h in db:10 fe1:11 fe2:12 fe3:13 router:20 players:30; do host "${h%%:*}" "${h##*:}" || fail "cannot make ${h%%:*}"; done
+for h in fe1 fe2 fe3 router; do wine_host "$h" || fail "no Wine for $h"; done
 
 on db sh "$postgres" start "$work/db" "$net.10" 5432 "$net.0/24" > db.out 2>&1 || fail "PostgreSQL did not start"
 password=$(sed -n 's|^postgresql://postgres:\([^@]*\)@.*|\1|p' "$work/db/url")
 [ -n "$password" ] || fail "no password for the database"
+# libpq takes it from the environment: it stays out of the command lines.
+export PGPASSWORD="$password"
 
 # The first front-end makes the tables; the others and the router find them.
 service fe1 --address "$net.11" --frontend-port 7000 --router-port -1
@@ -145,7 +96,7 @@ stored_rows() {
 # 1. A burst spread over the three; fe1 killed when a third of the uploads are acknowledged.
 total=$((players * uploads))
 play burst.out --players "$players" --uploads "$uploads" --register --prefix mh --journal burst.journal \
-  --landed burst.landed --kill-pid "$(cat fe1/service.pid)" --kill-after-acks $((total / 3)) --after-kill-ms 5000
+  --landed burst.landed --kill-pid "$(cat fe1/program.pid)" --kill-after-acks $((total / 3)) --after-kill-ms 5000
 cat burst.out
 killed_at=$(sed -n 's/.* killed_at_ms=\([0-9]*\).*/\1/p' burst.out)
 [ "${killed_at:-0}" -gt 0 ] || fail "fe1 was not killed"
@@ -160,7 +111,8 @@ sed -n 's/^score_load: \(mh[0-9]*\): .*/\1/p' burst.out | while read -r account;
 done || fail "a player of a live front-end failed"
 
 # 2. The router leaves fe1 out once its reports are older than the bound.
-wait_for $((expiry_ms / 1000 + 10)) sh -c "! { $(command -v nsenter) -t $(cat players.ns) -n $bin/score_load route --router-host $net.20 --router-port 7100 | grep -q '^$net.11:7000\$'; }" ||
+fe1_gone() { ! lists_fe1; }
+wait_for $((expiry_ms / 1000 + 10)) fe1_gone ||
   fail "the router still lists fe1"
 dropped_ms=$(($(now_ms) - killed_at))
 echo "router: fe1 left out ${dropped_ms} ms after the kill (bound ${expiry_ms} ms, reports every ${report_ms} ms)"

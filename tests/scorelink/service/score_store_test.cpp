@@ -508,3 +508,18 @@ TEST_P(Store, ADatabaseOfAnEarlierVersionIsBroughtUpToDateKeepingItsRows) {
   EXPECT_EQ(book.Records(), (std::vector<ScoreRecord>{{5, "old", 77}}));
   EXPECT_EQ(book.Data()->ClaimLogin("old", book.FrontEndId(), 1, 60000), Claim::kHeld) << "the new tables are there";
 }
+
+TEST_P(Store, TheLatestScoreIdFollowsCommitsOfEveryProcessSharingTheStore) {
+  ScoreBook first(Settings()), second(Settings());
+  ASSERT_TRUE(first.Opened());
+  ASSERT_TRUE(second.Opened());
+  EXPECT_EQ(first.Data()->LastScoreId(), 0);
+  Acks acks;
+  second.Store({7, "bob", 3}, acks.Take());
+  ASSERT_TRUE(acks.WaitFor(1));
+  const int64_t one = first.Data()->LastScoreId();
+  EXPECT_GT(one, 0) << "a page kept by the first front-end is stale after the second's commit";
+  first.Store({7, "alice", 4}, acks.Take());
+  ASSERT_TRUE(acks.WaitFor(2));
+  EXPECT_GT(second.Data()->LastScoreId(), one);
+}
