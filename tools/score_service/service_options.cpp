@@ -36,7 +36,7 @@ const char kUsage[] =
     "  --exit-after-uploads N | --lifetime-ms N   end the service (then its record is printed)\n"
     "  --games LOW..HIGH      the games whose uploads are taken (default every one)\n"
     "  --store-check quick|full|none   how the database is checked when it opens (default quick)\n"
-    "  --backup FILE          copy the database (--database) to the new FILE, also while a service\n"
+    "  --backup FILE          copy the SQLite database (--database) to the new FILE, also while a service\n"
     "                         serves from it, then end; serves nothing\n"
     "  --board-games N        games per page of the score board (default 20)\n"
     "  --board-players N      players per game on the board (default 10)\n"
@@ -211,6 +211,12 @@ bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options,
       return false;
     }
     ++i;
+  }
+  // SQLite's online backup cannot read a server's database (and would take the URL for a file's
+  // name); the error never repeats the URL, which may hold a password.
+  if (!options->backupTo.empty() && IsPostgresUrl(options->store.path)) {
+    *error = "--backup copies an SQLite database; back up a PostgreSQL database with pg_dump";
+    return false;
   }
   return true;
 }

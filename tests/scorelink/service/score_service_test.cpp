@@ -222,4 +222,8 @@ TEST(CommandLine, OptionsAndErrors) {
     ServiceOptions o2;
     EXPECT_FALSE(ParseOptions(bad, &o2, &error)) << bad[0];
   }
+  ServiceOptions server;
+  EXPECT_FALSE(ParseOptions({"--backup", "b.db", "--database", "postgresql://u:Secret1@h/db"}, &server, &error));
+  EXPECT_NE(error.find("pg_dump"), std::string::npos) << error;
+  EXPECT_EQ(error.find("Secret1"), std::string::npos) << error;
 }
