@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.backupTo.empty()) {
+    // Never the URL itself in the message: it may hold a password.
+    if (IsPostgresUrl(options.store.path)) {
+      std::fprintf(stderr, "--backup copies an SQLite database; back a PostgreSQL one up with pg_dump\n");
+      return 2;
+    }
     if (!BackupSqliteDatabase(options.store.path, options.backupTo, &reason)) {
       std::fprintf(stderr, "%s\n", reason.c_str());
       return 1;

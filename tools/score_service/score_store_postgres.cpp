@@ -370,7 +370,9 @@ int64_t PostgresStore::JoinFrontEnds(const FrontEndAddress& address) {
       "INSERT INTO live_front_ends (host, port, connections, seen_at) "
       "VALUES ($1, $2, 0, " SERVER_NOW_MS ") RETURNING id",
       {Text(address.host), Int(address.port)});
-  return added.Rows() == 1 ? added.IntAt(0, 0) : 0;
+  if (added.Rows() == 1) return added.IntAt(0, 0);
+  Problem(state_, "joining the live front-ends");
+  return 0;
 }
 
 bool PostgresStore::ReportFrontEnd(int64_t id, const FrontEndAddress& address, int64_t connections,
@@ -393,6 +395,7 @@ bool PostgresStore::ReportFrontEnd(int64_t id, const FrontEndAddress& address, i
                 .Ok() &&
             state_.Run("DELETE FROM live_front_ends WHERE seen_at < " SERVER_NOW_MS " - $1", {Int(forgetAfterMs)}).Ok();
   if (ok && state_.Exec("COMMIT")) return true;
+  Problem(state_, "this front-end's report");
   state_.Exec("ROLLBACK");
   return false;
 }
@@ -402,6 +405,7 @@ bool PostgresStore::LeaveFrontEnds(int64_t id) {
   bool ok = state_.Exec("BEGIN") && state_.Run("DELETE FROM logins WHERE front_end = $1", {Int(id)}).Ok() &&
             state_.Run("DELETE FROM live_front_ends WHERE id = $1", {Int(id)}).Ok();
   if (ok && state_.Exec("COMMIT")) return true;
+  Problem(state_, "leaving the live front-ends");
   state_.Exec("ROLLBACK");
   return false;
 }
@@ -412,6 +416,7 @@ std::vector<LiveFrontEnd> PostgresStore::LiveFrontEnds(int64_t seenWithinMs) {
       state_.Run("SELECT host, port, connections FROM live_front_ends WHERE port <> 0 AND seen_at >= " SERVER_NOW_MS
                  " - $1 ORDER BY connections, id",
                  {Int(seenWithinMs)});
+  if (!live.Ok()) Problem(state_, "reading the live front-ends");
   std::vector<LiveFrontEnd> list;
   for (int i = 0; i < live.Rows(); ++i)
     list.push_back({{live.BytesAt(i, 0), static_cast<uint16_t>(live.IntAt(i, 1))}, live.IntAt(i, 2)});
@@ -430,13 +435,19 @@ Claim PostgresStore::ClaimLogin(const std::string& account, int64_t frontEnd, in
       "OR NOT EXISTS (SELECT 1 FROM live_front_ends f WHERE f.id = logins.front_end AND f.seen_at >= " SERVER_NOW_MS
       " - $4) RETURNING account",
       {Bytes(account), Int(frontEnd), Int(session), Int(liveWithinMs)});
-  if (!claim.Ok()) return Claim::kFailed;
+  if (!claim.Ok()) {
+    Problem(state_, "a login's claim");
+    return Claim::kFailed;
+  }
   return claim.Rows() == 1 ? Claim::kHeld : Claim::kElsewhere;
 }
 
 bool PostgresStore::ReleaseLogins(int64_t frontEnd, int64_t session) {
   std::lock_guard<std::mutex> lock(stateLock_);
-  return state_.Run("DELETE FROM logins WHERE front_end = $1 AND session = $2", {Int(frontEnd), Int(session)}).Ok();
+  if (state_.Run("DELETE FROM logins WHERE front_end = $1 AND session = $2", {Int(frontEnd), Int(session)}).Ok())
+    return true;
+  Problem(state_, "releasing a connection's logins");
+  return false;
 }
 
 }  // namespace

@@ -391,7 +391,10 @@ std::vector<FrontEndAddress> SqliteStore::FrontEnds() {
 int64_t SqliteStore::JoinFrontEnds(const FrontEndAddress& address) {
   std::lock_guard<std::mutex> lock(StateLock());
   Statement add(state_, "INSERT INTO live_front_ends (host, port, connections, seen_at) VALUES (?1, ?2, 0, ?3)");
-  if (!add.Ok() || !add.Text(1, address.host).Int(2, address.port).Int(3, NowMs()).Run()) return 0;
+  if (!add.Ok() || !add.Text(1, address.host).Int(2, address.port).Int(3, NowMs()).Run()) {
+    Problem(state_, "joining the live front-ends");
+    return 0;
+  }
   return sqlite3_last_insert_rowid(state_);
 }
 
@@ -410,6 +413,7 @@ bool SqliteStore::ReportFrontEnd(int64_t id, const FrontEndAddress& address, int
                   report.Int(1, id).Text(2, address.host).Int(3, address.port).Int(4, connections).Int(5, now).Run() &&
                   forgetLogins.Int(1, now - forgetAfterMs).Run() && forget.Int(1, now - forgetAfterMs).Run();
   if (ok && Exec(state_, "COMMIT")) return true;
+  Problem(state_, "this front-end's report");
   Exec(state_, "ROLLBACK");
   return false;
 }
@@ -420,6 +424,7 @@ bool SqliteStore::LeaveFrontEnds(int64_t id) {
   Statement logins(state_, "DELETE FROM logins WHERE front_end = ?1");
   Statement row(state_, "DELETE FROM live_front_ends WHERE id = ?1");
   if (logins.Ok() && row.Ok() && logins.Int(1, id).Run() && row.Int(1, id).Run() && Exec(state_, "COMMIT")) return true;
+  Problem(state_, "leaving the live front-ends");
   Exec(state_, "ROLLBACK");
   return false;
 }
@@ -430,10 +435,13 @@ std::vector<LiveFrontEnd> SqliteStore::LiveFrontEnds(int64_t seenWithinMs) {
                  "SELECT host, port, connections FROM live_front_ends WHERE port <> 0 AND seen_at >= ?1 "
                  "ORDER BY connections, id");
   std::vector<LiveFrontEnd> list;
-  if (!live.Ok()) return list;
-  live.Int(1, NowMs() - seenWithinMs);
-  while (live.Step() == SQLITE_ROW)
-    list.push_back({{live.TextAt(0), static_cast<uint16_t>(live.IntAt(1))}, live.IntAt(2)});
+  int rc = SQLITE_ERROR;
+  if (live.Ok()) {
+    live.Int(1, NowMs() - seenWithinMs);
+    while ((rc = live.Step()) == SQLITE_ROW)
+      list.push_back({{live.TextAt(0), static_cast<uint16_t>(live.IntAt(1))}, live.IntAt(2)});
+  }
+  if (rc != SQLITE_DONE) Problem(state_, "reading the live front-ends");
   return list;
 }
 
@@ -447,16 +455,20 @@ Claim SqliteStore::ClaimLogin(const std::string& account, int64_t frontEnd, int6
                   "WHERE (logins.front_end = ?2 AND logins.session = ?3) OR NOT EXISTS ("
                   "  SELECT 1 FROM live_front_ends f WHERE f.id = logins.front_end AND f.seen_at >= ?5) "
                   "RETURNING account");
-  if (!claim.Ok()) return Claim::kFailed;
-  const int rc = claim.Text(1, account).Int(2, frontEnd).Int(3, session).Int(4, now).Int(5, now - liveWithinMs).Step();
+  const int rc =
+      claim.Ok() ? claim.Text(1, account).Int(2, frontEnd).Int(3, session).Int(4, now).Int(5, now - liveWithinMs).Step()
+                 : SQLITE_ERROR;
   claim.Reset();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) Problem(state_, "a login's claim");
   return rc == SQLITE_ROW ? Claim::kHeld : rc == SQLITE_DONE ? Claim::kElsewhere : Claim::kFailed;
 }
 
 bool SqliteStore::ReleaseLogins(int64_t frontEnd, int64_t session) {
   std::lock_guard<std::mutex> lock(StateLock());
   Statement release(state_, "DELETE FROM logins WHERE front_end = ?1 AND session = ?2");
-  return release.Ok() && release.Int(1, frontEnd).Int(2, session).Run();
+  if (release.Ok() && release.Int(1, frontEnd).Int(2, session).Run()) return true;
+  Problem(state_, "releasing a connection's logins");
+  return false;
 }
 
 }  // namespace
