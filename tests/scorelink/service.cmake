@@ -29,7 +29,7 @@ else()
     "echo 'node, npm, chromium or iconv is missing: run scripts/install-deps.sh'; exit 1")
 endif()
 
-# The service as hosts of their own: PostgreSQL, three front-ends, a router and the players, each
+# The service as hosts of their own: PostgreSQL, three front-ends, two routers and the players, each
 # in a network namespace of its own joined by a bridge inside the suite's namespace, the Windows
 # hosts each with its own Wine server; one front-end is killed in the middle of a burst.
 add_test(NAME score_service_multi_host
