@@ -7,9 +7,8 @@
 
 #include "api/client_app.h"
 #include "api/result_codes.h"
-#include "protocol/exchanges.h"
-#include "protocol/service_connection.h"
 #include "session/init_sequence.h"
+#include "session/score_upload.h"
 #include "session/session_state.h"
 
 using namespace scorelink;
@@ -29,15 +28,7 @@ int SCORELINK_CALL zqGameScoreLoginAndRegister(int request) {
   return SetEvent(Session().requestEvents[request]);
 }
 
-int SCORELINK_CALL zqGameScoreUpload(int score) {
-  if (!ServiceEnabled()) return -1;
-  ScoreSessionState& session = Session();
-  // This reference keeps the connection alive until the exchange returns, whatever the worker
-  // does meanwhile. A connection that the worker is still setting up takes no requests.
-  std::shared_ptr<ServiceConnection> connection = session.FrontEnd();
-  if (!connection || !connection->ReadyForRequests()) return -1;
-  return UploadGameScore(*connection, session.gameId, score, session.accountName) ? 1 : 0;
-}
+int SCORELINK_CALL zqGameScoreUpload(int score) { return UploadScore(score); }
 
 const char* SCORELINK_CALL zqGameScoreGetErrorString(int code) { return ResultText(code); }
 

@@ -20,8 +20,12 @@ struct Settings {
   // The whole wait for a reply, measured from its start: a peer that trickles bytes cannot
   // stretch it. Also bounds an exchange's wait for its turn on a shared connection.
   unsigned replyDeadlineMs = 60000;
-  // The longest single wait of the reply wait for the socket to become readable.
+  // The longest single wait of the reply wait for the socket to become readable; also how soon a
+  // wait notices that it is given up.
   unsigned replyStepMs = 100;
+  // After an upload found the session's connection lost and could not make it again (no
+  // front-end reachable, or the login refused), later uploads try again no sooner than this.
+  unsigned reconnectBackoffMs = 30000;
   // Period of the login window's timer that closes it once the worker has ended.
   unsigned closeTimerPeriodMs = 100;
   // How long the login window waits for the browser to show the page before it draws its own.

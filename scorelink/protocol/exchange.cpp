@@ -12,9 +12,9 @@ namespace scorelink {
 namespace {
 
 // Waits for the reply to a request of `type` and releases it before returning.
-Reply AwaitReply(ServiceConnection& connection, unsigned char type) {
+Reply AwaitReply(ServiceConnection& connection, unsigned char type, const WaitLimit& limit) {
   Packet packet;
-  if (!WaitForPacket(connection, packet)) return Reply();
+  if (!WaitForPacket(connection, packet, limit)) return Reply();
   return ReadReply(packet.bytes.get(), packet.length, type);
 }
 
@@ -50,11 +50,23 @@ const char* RequestName(unsigned char type) {
   }
 }
 
+enum class Ending { kReply, kNoTurn, kGivenUp };
+
 // Our own line beside the exchange's: which server, why and after how long.
-void LogNoReply(const ServiceConnection& connection, unsigned char type, bool turnTaken, ULONGLONG start) {
-  const unsigned waitMs = CurrentSettings().replyDeadlineMs;
-  std::string reason = turnTaken ? ReplyFailure(connection.ErrorCode(), waitMs)
-                                 : "another exchange held the connection for " + std::to_string(waitMs) + " ms";
+void LogNoReply(const ServiceConnection& connection, unsigned char type, Ending ending, ULONGLONG start,
+                unsigned waitMs) {
+  std::string reason;
+  switch (ending) {
+    case Ending::kReply:
+      reason = ReplyFailure(connection.ErrorCode(), waitMs);
+      break;
+    case Ending::kNoTurn:
+      reason = "another exchange held the connection for " + std::to_string(waitMs) + " ms";
+      break;
+    case Ending::kGivenUp:
+      reason = "given up, nobody waits for it any more; the connection is closed";
+      break;
+  }
   WriteLogLine("Front-end reply from %s:%u to the %s failed after %lu ms: %s\n", connection.TargetHost().c_str(),
                connection.TargetPort(), RequestName(type), static_cast<unsigned long>(GetTickCount64() - start),
                reason.c_str());
@@ -63,19 +75,30 @@ void LogNoReply(const ServiceConnection& connection, unsigned char type, bool tu
 }  // namespace
 
 Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
-                            const ExchangeTexts& texts) {
+                            const ExchangeTexts& texts, const WaitLimit& limit) {
   Reply reply;
   const ULONGLONG start = GetTickCount64();
-  bool turnTaken = false;
+  const WaitLimit fixed = limit.Fixed();
+  // What the wait was allowed, for the log: the whole reply wait, or what was left of a shared one.
+  const unsigned waitMs = limit.deadline == 0
+                              ? CurrentSettings().replyDeadlineMs
+                              : static_cast<unsigned>(limit.deadline > start ? limit.deadline - start : 0);
+  Ending ending = Ending::kNoTurn;
   {
     // The request and the wait for its reply are one unit: another thread's exchange on this
     // connection would otherwise take this reply, or this one take its.
-    ExchangeTurn turn(connection, CurrentSettings().replyDeadlineMs);
-    turnTaken = static_cast<bool>(turn);
+    ExchangeTurn turn(connection, fixed.LeftMs());
     if (turn) {
       connection.SendPacket(request.data(), static_cast<int>(request.size()));
       if (!sentLog.empty()) WriteLog("%s", sentLog.c_str());
-      reply = AwaitReply(connection, texts.replyType);
+      reply = AwaitReply(connection, texts.replyType, fixed);
+      ending = Ending::kReply;
+      if (reply.outcome == ReplyOutcome::kNoReply && fixed.GivenUp()) {
+        // Still under the turn: a reply that comes late must not be there for the next exchange.
+        connection.Close();
+        connection.ReceiveBuffer().Clear();
+        ending = Ending::kGivenUp;
+      }
     }
   }
   // The turn is given back before any box: the player reading it holds up no other exchange.
@@ -83,8 +106,10 @@ Acknowledgement RunExchange(ServiceConnection& connection, const std::string& re
   switch (reply.outcome) {
     case ReplyOutcome::kNoReply:
       WriteLog("%s", texts.noReplyLog);
-      LogNoReply(connection, texts.replyType, turnTaken, start);
-      failed.notice = texts.noReplyNotice;
+      LogNoReply(connection, texts.replyType, ending, start, waitMs);
+      failed.givenUp = ending == Ending::kGivenUp;
+      // Nobody is there to read a box about a wait that was given up.
+      if (!failed.givenUp) failed.notice = texts.noReplyNotice;
       return failed;
     case ReplyOutcome::kWrongType:
       WriteLog(texts.wrongTypeLog, reply.type);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "protocol/packet_wait.h"
+
 namespace scorelink {
 
 class ServiceConnection;
@@ -50,14 +52,18 @@ struct Acknowledgement {
   int code = 0;
   bool known = false;
   Notice notice;
+  // The wait was given up (the limit's event): the connection was closed with it, so that no
+  // late reply can be taken for another exchange's.
+  bool givenUp = false;
 
   bool Accepted() const { return received && code == 1; }
 };
 
 // Sends `request`, writes `sentLog` (when not empty) and waits for the reply, holding the
-// connection's turn throughout; a turn that does not come within the reply wait counts as no
-// reply. Send failures are not looked at: they show later as a missing reply.
+// connection's turn throughout; the wait for the turn and the wait for the reply share `limit`,
+// and a turn that does not come within it counts as no reply. Send failures are not looked at:
+// they show later as a missing reply.
 Acknowledgement RunExchange(ServiceConnection& connection, const std::string& request, const std::string& sentLog,
-                            const ExchangeTexts& texts);
+                            const ExchangeTexts& texts, const WaitLimit& limit = WaitLimit());
 
 }  // namespace scorelink

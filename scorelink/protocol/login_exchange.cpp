@@ -35,14 +35,14 @@ const ExchangeTexts kLoginTexts = {
 }  // namespace
 
 Acknowledgement RegisterUser(ServiceConnection& connection, uint32_t routerValue, int32_t gameId,
-                             const std::string& name, const std::string& password) {
+                             const std::string& name, const std::string& password, const WaitLimit& limit) {
   std::string request = LoginRequest(routerValue, gameId, name, password);
   if (request.empty()) {
     WriteLog("RegisterUser: account name or password longer than %u bytes, not sent\n",
              static_cast<unsigned>(kMaxLoginText));
     return {};
   }
-  return RunExchange(connection, request, "RegisterUser: " + name + "\n", kLoginTexts);
+  return RunExchange(connection, request, "RegisterUser: " + name + "\n", kLoginTexts, limit);
 }
 
 }  // namespace scorelink

@@ -33,6 +33,23 @@ bool WaitForSocket(ServiceConnection& connection, DWORD ms) {
 
 }  // namespace
 
+WaitLimit WaitLimit::FromNow(HANDLE giveUp) {
+  WaitLimit limit;
+  limit.giveUp = giveUp;
+  return limit.Fixed();
+}
+
+WaitLimit WaitLimit::Fixed() const {
+  WaitLimit fixed = *this;
+  if (fixed.deadline == 0) fixed.deadline = GetTickCount64() + CurrentSettings().replyDeadlineMs;
+  return fixed;
+}
+
+DWORD WaitLimit::LeftMs() const {
+  const ULONGLONG now = GetTickCount64();
+  return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
 bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
   BlockBuffer& received = connection.ReceiveBuffer();
   uint32_t length = 0;
@@ -57,9 +74,10 @@ bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
   return true;
 }
 
-bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
+bool WaitForPacket(ServiceConnection& connection, Packet& packet, const WaitLimit& limit) {
   const Settings& bounds = CurrentSettings();
-  const ULONGLONG deadline = GetTickCount64() + bounds.replyDeadlineMs;
+  const WaitLimit fixed = limit.Fixed();
+  const ULONGLONG deadline = fixed.deadline;
   // No read before the first look: a packet already held is handed out at once, and bytes that
   // are already waiting make the first wait return at once. A reply is seldom there the moment
   // its request has gone out, so a poll then would cost a call and find nothing.
@@ -73,6 +91,7 @@ bool WaitForPacket(ServiceConnection& connection, Packet& packet) {
       return true;
     }
     if (connection.ErrorCode() != 0) return false;
+    if (fixed.GivenUp()) return false;
     ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
     const DWORD step = static_cast<DWORD>(std::min<ULONGLONG>(bounds.replyStepMs, deadline - now));

@@ -37,7 +37,7 @@ const ExchangeTexts kRegistrationTexts = {
 }  // namespace
 
 Acknowledgement UserReg(ServiceConnection& connection, uint32_t routerValue, int32_t gameId, const std::string& name,
-                        const std::string& password, const std::string& email) {
+                        const std::string& password, const std::string& email, const WaitLimit& limit) {
   std::string request = RegistrationRequest(routerValue, gameId, name, password, email);
   if (request.empty()) {
     WriteLog("UserReg: a text does not fit its field (name %u, password %u, e-mail %u bytes at most), not sent\n",
@@ -45,7 +45,7 @@ Acknowledgement UserReg(ServiceConnection& connection, uint32_t routerValue, int
              static_cast<unsigned>(kMaxRegEmailText));
     return {};
   }
-  return RunExchange(connection, request, std::string(), kRegistrationTexts);
+  return RunExchange(connection, request, std::string(), kRegistrationTexts, limit);
 }
 
 }  // namespace scorelink

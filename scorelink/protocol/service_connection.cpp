@@ -76,13 +76,17 @@ void ServiceConnection::GiveBackTurn() {
 }
 
 bool ServiceConnection::Connect(const char* host, unsigned short port) {
+  return ConnectWithin(host, port, CurrentSettings().connectWaitMs);
+}
+
+bool ServiceConnection::ConnectWithin(const char* host, unsigned short port, DWORD waitMs) {
   ready_.store(false);
   targetHost_ = host ? host : "";
   targetPort_ = port;
   u_long nonBlocking = 1;
   const int noDelay = 1;
   socket_.Close();  // a connection still open would otherwise leak its handle
-  socket_.SetConnectWaitMs(CurrentSettings().connectWaitMs);
+  socket_.SetConnectWaitMs(waitMs);
   bool connected =
       socket_.Create(SOCK_STREAM, 0, AF_INET) && socket_.IOCtl(FIONBIO, &nonBlocking) &&
       socket_.ConnectWait(host ? host : "", port) &&

@@ -27,6 +27,8 @@ class ServiceConnection : public PacketChannel {
   // success; on failure the socket is closed and its last error tells why. Either way the
   // connection is not ready for requests until MarkReadyForRequests.
   virtual bool Connect(const char* host, unsigned short port);
+  // Connect with a connect wait of its own, for a caller whose waits share one limit.
+  bool ConnectWithin(const char* host, unsigned short port, DWORD waitMs);
   // The host and port the last Connect aimed at, for the log.
   const std::string& TargetHost() const { return targetHost_; }
   unsigned short TargetPort() const { return targetPort_; }

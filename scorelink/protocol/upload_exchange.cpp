@@ -29,7 +29,8 @@ const ExchangeTexts kUploadTexts = {
 
 }  // namespace
 
-bool UploadGameScore(ServiceConnection& connection, int32_t gameId, int32_t score, const char* account) {
+bool UploadGameScore(ServiceConnection& connection, int32_t gameId, int32_t score, const char* account,
+                     const WaitLimit& limit) {
   const std::string name = account ? account : "";
   std::string request = UploadRequest(gameId, score, name);
   if (request.empty()) {
@@ -38,7 +39,7 @@ bool UploadGameScore(ServiceConnection& connection, int32_t gameId, int32_t scor
   }
   const std::string sent = "Upload GameScore: " + std::to_string(score) + ", GameID : " + std::to_string(gameId) +
                            ", User name: " + name + "\n";
-  Acknowledgement ack = RunExchange(connection, request, sent, kUploadTexts);
+  Acknowledgement ack = RunExchange(connection, request, sent, kUploadTexts, limit);
   return ack.received && ack.code == 1;
 }
 

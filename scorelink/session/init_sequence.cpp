@@ -59,7 +59,9 @@ int RunInitialisation(int gameId, void (*prepareWindowThread)()) {
   Steps().startSkin("zqSkin/didavi.uskn");
   session.resultCode = 0;
   if (prepareWindowThread) prepareWindowThread();
+  ResetEvent(session.windowClosed);
   Steps().runLoginWindow(SessionStartRoutine);
+  SetEvent(session.windowClosed);
   Steps().stopSkin();
   return session.resultCode;
 }
@@ -99,6 +101,7 @@ DWORD WINAPI SessionStartRoutine(LPVOID window) {
   }
   const int gameId = session.gameId;
   Steps().downloadConfig(gameId);
+  session.ForgetKept();
   session.ReplaceFrontEnd(Steps().newConnection());
   // The worker's own reference: the connection lives as long as the worker uses it.
   std::shared_ptr<ServiceConnection> connection = session.FrontEnd();

@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+
+#include "protocol/router_reply.h"
 
 namespace scorelink {
 
@@ -44,9 +47,31 @@ struct ScoreSessionState {
   // Copies at most 255 bytes of the text into the account name.
   void SetAccountName(const char* name);
 
+  // Signalled once the login window has closed, reset before it opens (manual-reset): a login or
+  // registration that waits for its reply then is given up, since nobody waits for its outcome.
+  HANDLE windowClosed = nullptr;
+
+  // What an upload makes a lost connection again from. The worker keeps the router's list once a
+  // front-end of it is ready, and the account's name and password once a login or registration
+  // succeeded; they stay in memory only.
+  void KeepFrontEndList(const RouterList& list);
+  bool FrontEndList(RouterList& list) const;
+  void KeepLogin(const std::string& name, const std::string& password);
+  bool LoginToRepeat(std::string& name, std::string& password) const;
+  // A new session starts from nothing kept.
+  void ForgetKept();
+  // No reconnect before this tick count (GetTickCount64); only uploads touch it, under the turn.
+  ULONGLONG nextReconnect = 0;
+
  private:
   mutable CRITICAL_SECTION frontEndLock_;
   std::shared_ptr<ServiceConnection> frontEnd_;
+  // Under frontEndLock_: the worker writes them while the game's thread may upload.
+  bool listKept_ = false;
+  RouterList list_;
+  bool loginKept_ = false;
+  std::string loginName_;
+  std::string loginPassword_;
 };
 
 ScoreSessionState& Session();

@@ -94,6 +94,8 @@ bool ConnectFrontEnd(ServiceConnection& connection, HWND window, const RouterLis
     if (connection.Connect(entry.host.c_str(), entry.port)) {
       WriteLogLine("Front-end %s:%u (entry %u of %u) connected after %lu ms\n", entry.host.c_str(), entry.port, index,
                    count, Since(start));
+      // Kept before uploads may use the connection: a lost one is made again from this list.
+      Session().KeepFrontEndList(list);
       connection.MarkReadyForRequests();
       Report(window, kStatusConnected);
       return true;
@@ -111,12 +113,21 @@ bool ConnectFrontEnd(ServiceConnection& connection, HWND window, const RouterLis
   return false;
 }
 
+// A request made while the login window is open is given up when it closes: nobody waits for its
+// outcome any more, and the game's uploads must not wait behind it. One made after the window had
+// closed (through the exported interface) waits its whole reply wait.
+WaitLimit RequestLimit() {
+  HANDLE closed = Session().windowClosed;
+  return WaitLimit{0, WaitForSingleObject(closed, 0) == WAIT_OBJECT_0 ? nullptr : closed};
+}
+
 // The login with the texts the window handed over. Every outcome the exchange's table knows names
 // the account that was tried, refused or not: later uploads carry it.
 bool ServeLogin(ServiceConnection& connection, HWND window, uint32_t routerValue, int32_t gameId) {
   ScoreSessionState& session = Session();
   const std::string name = session.loginName;
-  Acknowledgement ack = RegisterUser(connection, routerValue, gameId, name, session.loginPassword);
+  const std::string password = session.loginPassword;
+  Acknowledgement ack = RegisterUser(connection, routerValue, gameId, name, password, RequestLimit());
   if (ack.known) session.SetAccountName(name.c_str());
   Tell(ack.notice);
   if (!ack.Accepted()) {
@@ -124,6 +135,7 @@ bool ServeLogin(ServiceConnection& connection, HWND window, uint32_t routerValue
     Report(window, kStatusRequestFailed);
     return false;
   }
+  session.KeepLogin(name, password);
   Report(window, kStatusLoggedIn);
   session.loggedIn = true;
   WriteLog("Login successfully\n");
@@ -139,7 +151,8 @@ bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t rout
     return false;
   }
   const std::string name = session.regName;
-  Acknowledgement ack = UserReg(connection, routerValue, gameId, name, session.regPassword, session.regEmail);
+  const std::string password = session.regPassword;
+  Acknowledgement ack = UserReg(connection, routerValue, gameId, name, password, session.regEmail, RequestLimit());
   Tell(ack.notice);
   if (!ack.Accepted()) {
     ResetEvent(event);
@@ -148,6 +161,7 @@ bool ServeRegistration(ServiceConnection& connection, HWND window, uint32_t rout
   }
   // A registration logs the new account in: it is the session's from here on.
   session.SetAccountName(name.c_str());
+  session.KeepLogin(name, password);
   session.registered = true;
   session.loggedIn = true;
   Report(window, kStatusRegistered);

@@ -89,8 +89,8 @@ bool BrowserPageHost::Create(HWND parent, PageEvents* events) {
   if (container_ || !RegisterContainerClass(WindowProc)) return false;
   RECT client;
   GetClientRect(parent, &client);
-  container_ = CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
-                               client.bottom, parent, nullptr, ThisModule(), this);
+  container_ = CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
+                               client.right, client.bottom, parent, nullptr, ThisModule(), this);
   if (!container_) return false;
   events_ = events;
   // Navigation never blocks; a document that does not complete in time counts as a failure.

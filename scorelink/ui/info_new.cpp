@@ -5,12 +5,16 @@
 #include "config/settings.h"
 #include "config/paths_log.h"
 #include "ui/input_checks.h"
+#include "ui/module_handle.h"
 #include "ui/ui_resources.h"
 #include "ui/warning_box.h"
 
 namespace scorelink {
 namespace {
 constexpr UINT_PTR kCloseTimer = 0;
+// The page's bottom strip (LOGIN_1_12.JPG), which holds nothing the player acts on.
+constexpr int kStatusLineHeight = 21;
+const wchar_t kTryingNextServer[] = L"无法连接到服务器，正在尝试下一个服务器，请稍候...";
 }  // namespace
 
 CInfoNew::CInfoNew() : HtmlDialog(IDD_LOGIN_WINDOW, IDR_LOGIN_PAGE, {LOGIN_PAGE_WIDTH, LOGIN_PAGE_HEIGHT}) {}
@@ -71,18 +75,45 @@ void CInfoNew::OnSessionStatus(WPARAM status) {
     case kStatusLoggedIn:
       OnOK();
       break;
+    case kStatusFrontEndFailed:
+      // The worker goes on with the next entry of the list; only status 7 says none is left.
+      WriteLog("网络错误! dwError: %d!", WSAGetLastError());
+      ShowStatusLine(kTryingNextServer);
+      break;
     case kStatusRouterUnreachable:
     case kStatusNoRouterList:
-    case kStatusFrontEndFailed:
     case kStatusNoFrontEnd:
       WriteLog("网络错误! dwError: %d!", WSAGetLastError());
       PostMessageW(Window(), WM_CLOSE, 0, 0);
       break;
     case kStatusConnected:
+      ShowStatusLine(nullptr);
+      break;
     case kStatusRequestFailed:
     case kStatusRegistered:
       break;
   }
+}
+
+// A child of the window above the page: each page host clips its siblings, so the line shows over
+// the native page and the browser's alike. nullptr hides it.
+void CInfoNew::ShowStatusLine(const wchar_t* text) {
+  HWND line = GetDlgItem(Window(), kStatusLineId);
+  if (!text) {
+    if (line) ShowWindow(line, SW_HIDE);
+    return;
+  }
+  if (!line) {
+    RECT client;
+    GetClientRect(Window(), &client);
+    line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0,
+                           client.bottom - kStatusLineHeight, client.right, kStatusLineHeight, Window(),
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusLineId)), ThisModule(), nullptr);
+    if (!line) return;
+    SendMessageW(line, WM_SETFONT, SendMessageW(Window(), WM_GETFONT, 0, 0), FALSE);
+  }
+  SetWindowTextW(line, text);
+  SetWindowPos(line, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 LRESULT CInfoNew::OnNcHitTest(WPARAM wparam, LPARAM lparam) {

@@ -14,6 +14,10 @@ namespace scorelink {
 
 class CInfoNew : public HtmlDialog {
  public:
+  // The line over the page's bottom strip that tells the player the session is trying the next
+  // server; hidden otherwise.
+  static constexpr int kStatusLineId = 401;
+
   CInfoNew();
 
   void SetWorkerRoutine(LPTHREAD_START_ROUTINE routine) { workerRoutine_ = routine; }
@@ -34,6 +38,7 @@ class CInfoNew : public HtmlDialog {
   void OnButtonReg();
   void OnPlayNow();
   LRESULT OnNcHitTest(WPARAM wparam, LPARAM lparam);
+  void ShowStatusLine(const wchar_t* text);
 
   // Never closed: the process keeps it until it ends, and a later showing tests it is set.
   HANDLE workerThread_ = nullptr;

@@ -203,8 +203,9 @@ bool NativePageHost::Create(HWND parent, PageEvents* events) {
   if (window_ || !RegisterPageClass(WindowProc)) return false;
   RECT client;
   GetClientRect(parent, &client);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kNativePageClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                            client.right, client.bottom, parent, nullptr, ThisModule(), this);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kNativePageClass, L"",
+                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, client.right,
+                            client.bottom, parent, nullptr, ThisModule(), this);
   if (!window_) return false;
   events_ = events;
   CreateButtonRow();

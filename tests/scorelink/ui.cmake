@@ -2,7 +2,7 @@
 # the library loaded as a game loads it, with the recording skin library beside it.
 scorelink_dll_test(scorelink_ui_test
   SOURCES ui/login_window_test.cpp ui/fake_worker.cpp ui/skin_calls_test.cpp ui/typed_login_test.cpp
-          ui/browser_page_test.cpp ui/input_check_cases.cpp support/login_player.cpp support/browser_standin.cpp
+          ui/browser_page_test.cpp ui/input_check_cases.cpp support/login_player.cpp support/browser_standin.cpp support/test_peer.cpp
           ${PROJECT_SOURCE_DIR}/scorelink/ui/login_window.rc ${PROJECT_SOURCE_DIR}/scorelink/ui/login_page.rc
   LIBS scorelink_core score_service_lib ws2_32 user32)
 # For the native page's element ids only: the DLL's code is reached through its exports.

@@ -67,6 +67,7 @@ class SessionWorkerTest : public ProtocolTest {
     ASSERT_NE(window_, nullptr);
     ScoreSessionState& s = Session();
     for (HANDLE event : s.requestEvents) ResetEvent(event);
+    ResetEvent(s.windowClosed);  // the window is open
     s.resultCode = 0;
     s.loggedIn = s.registered = false;
     s.loginName = kName;
@@ -313,4 +314,47 @@ TEST_F(SessionWorkerTest, UploadsWhileTheWorkerLogsInGetTheirOwnReplies) {
   std::string log = Log();
   EXPECT_EQ(log.find("type error"), std::string::npos) << log;
   EXPECT_NE(log.find("OnRegisterUserResult:\n    Register user successfully!\n"), std::string::npos) << log;
+}
+
+// The player closes the window while the login waits for a reply that does not come: nobody waits
+// for it any more, so the worker gives it up within a wait step, and the connection with it (a
+// late reply cannot be taken for another exchange's). The worker goes on serving.
+TEST_F(SessionWorkerTest, ALoginPendingWhenTheWindowClosesIsGivenUp) {
+  ScopedSetting<unsigned> deadline(&Settings::replyDeadlineMs, 60000u);
+  TestPeer silent;
+  silent.Receive(kLoginLength).Hold();
+  silent.Start();
+  TestPeer next;
+  next.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  next.Start();
+  TestPeer router;
+  StartRouter(router, {{"127.0.0.1", silent.Port()}});
+  ResetEvent(Session().windowClosed);
+  std::thread player;
+  g_reactions[0] = [&] {
+    Signal(kLoginEvent);
+    player = std::thread([&] {
+      // The window closes once the login is out.
+      if (silent.WaitScriptDone()) SetEvent(Session().windowClosed);
+    });
+  };
+  bool closedWithIt = false;
+  g_reactions[2] = [&] {
+    closedWithIt = !connection_.Socket().IsOpen();
+    // A login asked for through the exported interface after that, on a connection made again.
+    ASSERT_TRUE(connection_.Connect("127.0.0.1", next.Port()));
+    Signal(kLoginEvent);
+  };
+  EXPECT_TRUE(Run());
+  player.join();
+  EXPECT_EQ(g_statuses, (std::vector<int>{0, 2, 1}));
+  EXPECT_TRUE(closedWithIt);
+  const std::string log = MaskStepTimes(Log());
+  EXPECT_NE(
+      log.find("RegisterUser : wait for packet error\nFront-end reply from 127.0.0.1:" + std::to_string(silent.Port()) +
+               " to the login failed after _ ms: given up, nobody waits for it any more; the connection is "
+               "closed\n"),
+      std::string::npos)
+      << log;
+  EXPECT_TRUE(Notices().empty());
 }

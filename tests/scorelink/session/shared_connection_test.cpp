@@ -1,5 +1,6 @@
-// The game uploads right after the login window has closed while the worker is still setting up
-// the front-end connection and logging in over it: each exchange must get its own reply.
+// The game uploads as soon as the login window has closed, from its first call on, while the
+// worker may still be finishing with the front-end connection: each exchange must get its own
+// reply.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -55,7 +56,8 @@ int RaceUploadsAgainstTheLogin(int game) {
 
 TEST(SharedConnection, UploadsRightAfterTheWindowClosedGetTheirOwnReplies) {
   score_service::ServiceScript script;
-  // The first entry refuses: its status closes the window while the worker tries the second.
+  // The first entry refuses: the window stays open while the worker tries the second, logs in
+  // there (asked for before the window opened) and the login's status closes the window.
   script.frontEnds = {{"127.0.0.1", score_service::ClosedLoopbackPort()}, {"127.0.0.1", 0}};
   script.givenAcks[score_service::kLoginType] = std::deque<uint8_t>(kRuns, 1);
   script.givenAcks[score_service::kUploadType] = std::deque<uint8_t>(kRuns * kUploadsPerRun, 1);

@@ -2,7 +2,7 @@
 
 namespace testing_support {
 namespace {
-constexpr DWORD kStepLimitMs = 5000;
+constexpr DWORD kStepLimitMs = 10000;
 }  // namespace
 
 void StartWinsock() {
@@ -33,7 +33,7 @@ TestPeer::~TestPeer() {
   SetEvent(stop_);
   if (thread_.joinable()) thread_.join();
   if (peer_ != INVALID_SOCKET) closesocket(peer_);
-  closesocket(listener_);
+  if (listener_ != INVALID_SOCKET) closesocket(listener_);
   CloseHandle(stop_);
   CloseHandle(accepted_);
   CloseHandle(done_);
@@ -95,6 +95,9 @@ void TestPeer::Run() {
     if (select(0, &readable, nullptr, nullptr, &step) == 1) peer_ = accept(listener_, nullptr, nullptr);
   }
   if (peer_ == INVALID_SOCKET) return;
+  // One connection only: a later connect to this port is refused, as by a server that went away.
+  closesocket(listener_);
+  listener_ = INVALID_SOCKET;
   SetEvent(accepted_);
   size_t expected = 0;
   for (const Step& step : script_)

@@ -1,5 +1,6 @@
-// A scripted server on 127.0.0.1 inside the test process: it accepts one connection, records
-// every byte it receives and plays its script (receive, send, pause, close, hold) on a thread.
+// A scripted server on 127.0.0.1 inside the test process: it accepts one connection (and stops
+// listening then), records every byte it receives and plays its script (receive, send, pause,
+// close, hold) on a thread.
 #pragma once
 
 #include <winsock2.h>
@@ -20,7 +21,7 @@ class TestPeer {
   unsigned short Port() const { return port_; }
 
   // Script steps, played in order once Start() is called.
-  TestPeer& Receive(size_t count);  // until `count` more bytes have arrived (at most 5 s)
+  TestPeer& Receive(size_t count);  // until `count` more bytes have arrived (at most 10 s)
   TestPeer& Send(const std::string& bytes);
   TestPeer& Pause(DWORD ms);
   TestPeer& CloseConnection();

@@ -10,6 +10,10 @@ HANDLE ReleaseEvent() {
   static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return event;
 }
+HANDLE FinishEvent() {
+  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
 volatile LONG g_runs = 0;
 volatile LONG g_endedAt = 0;
 }  // namespace
@@ -25,6 +29,8 @@ DWORD WINAPI FakeWorker::Routine(LPVOID window) {
   for (int step : Script()) {
     if (step == kWaitForRelease) {
       WaitForSingleObject(ReleaseEvent(), 30000);
+    } else if (step == kWaitForFinish) {
+      WaitForSingleObject(FinishEvent(), 30000);
     } else if (step == kPause) {
       WaitForSingleObject(ReleaseEvent(), 4 * scorelink::CurrentSettings().closeTimerPeriodMs);
     } else {
@@ -36,6 +42,11 @@ DWORD WINAPI FakeWorker::Routine(LPVOID window) {
 }
 
 void FakeWorker::Release() { SetEvent(ReleaseEvent()); }
+void FakeWorker::Finish() { SetEvent(FinishEvent()); }
+void FakeWorker::Rearm() {
+  ResetEvent(ReleaseEvent());
+  ResetEvent(FinishEvent());
+}
 LONG FakeWorker::Runs() { return InterlockedCompareExchange(&g_runs, 0, 0); }
 DWORD FakeWorker::EndedAt() { return static_cast<DWORD>(InterlockedCompareExchange(&g_endedAt, 0, 0)); }
 

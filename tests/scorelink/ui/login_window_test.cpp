@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -38,7 +39,10 @@ class LoginWindowTest : public ::testing::Test {
     for (HANDLE event : Session().requestEvents) ResetEvent(event);
     SetServiceEnabled(true);
   }
-  void TearDown() override { FakeWorker::Release(); }
+  void TearDown() override {
+    FakeWorker::Release();
+    FakeWorker::Finish();
+  }
 
   // Shows `window` modally on this thread while `play` runs on a player's thread. Whatever the
   // player leaves open is closed, so a failed step cannot hang the run. Without `play` nobody
@@ -199,7 +203,7 @@ TEST_F(LoginWindowTest, StatusOneEndsWithOkAndOtherQuietStatusesKeepItOpen) {
 }
 
 TEST_F(LoginWindowTest, NetworkFailureStatusesLogAndClose) {
-  for (int status : {4, 5, 6, 7}) {
+  for (int status : {4, 5, 7}) {
     SCOPED_TRACE(status);
     OpenLogFile("zqGameScore_ui.log");
     CInfoNew window;
@@ -208,6 +212,54 @@ TEST_F(LoginWindowTest, NetworkFailureStatusesLogAndClose) {
     std::wstring log = FromGbk(ReadFile(BesideExe("zqGameScore_ui.log")).c_str());
     EXPECT_EQ(log.rfind(L"网络错误! dwError: ", 0), 0u) << ToGbk(log);
     EXPECT_EQ(log.back(), L'!') << "the line carries no line feed of its own";
+  }
+}
+
+// A failed entry of the router's list while others remain: the window stays open, says that it
+// tries the next server, and the line goes once a front-end answers; no entry left closes it.
+TEST_F(LoginWindowTest, AFailedFrontEndKeepsTheWindowOpenWhileTheNextIsTried) {
+  struct Case {
+    const char* what;
+    std::vector<int> after;  // statuses once the player has seen the line
+    INT_PTR result;
+    int networkLines;
+  } cases[] = {
+      {"the next entry connects", {0, kWaitForFinish}, IDCANCEL, 2},
+      {"no entry is left", {6, 7, kWaitForRelease}, IDCANCEL, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenLogFile("zqGameScore_ui.log");
+    std::vector<int> script = {6, 6, kWaitForRelease};
+    script.insert(script.end(), c.after.begin(), c.after.end());
+    CInfoNew window;
+    FakeWorker::Rearm();
+    bool connected = std::find(c.after.begin(), c.after.end(), 0) != c.after.end();
+    INT_PTR result = Run(window, script, [&](LoginPlayer& p) {
+      HWND line = nullptr;
+      EXPECT_TRUE(WaitUntil([&] {
+        line = GetDlgItem(p.Dialog(), CInfoNew::kStatusLineId);
+        return line && IsWindowVisible(line);
+      }));
+      wchar_t text[128] = {0};
+      GetWindowTextW(line, text, 128);
+      EXPECT_STREQ(text, L"无法连接到服务器，正在尝试下一个服务器，请稍候...");
+      EXPECT_TRUE(IsWindow(p.Dialog())) << "still open after two failed entries";
+      FakeWorker::Release();
+      if (connected) {
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(line); })) << "gone once a front-end answers";
+        EXPECT_TRUE(IsWindow(p.Dialog()));
+        p.Close();
+        FakeWorker::Finish();
+      } else {
+        EXPECT_TRUE(p.WaitClosed(5000)) << "status 7 closes it";
+      }
+    });
+    EXPECT_EQ(result, c.result);
+    std::wstring log = FromGbk(ReadFile(BesideExe("zqGameScore_ui.log")).c_str());
+    int lines = 0;
+    for (size_t at = 0; (at = log.find(L"网络错误! dwError: ", at)) != std::wstring::npos; ++at) ++lines;
+    EXPECT_EQ(lines, c.networkLines) << ToGbk(log);
   }
 }
 
