@@ -51,8 +51,11 @@ void RunConfigDownload(int gameId) {
   if (DownloadSwitchedOff()) return;
   std::string url = FormDownloadUrl(UrlTemplate(), gameId);
   std::string path = ModuleFolder() + "\\" + kDownloadFileName;
-  if (!DownloadUrlToFile(url.c_str(), path.c_str())) {
+  DownloadFailure why;
+  if (!DownloadUrlToFile(url.c_str(), path.c_str(), &why)) {
     WriteLog("Can't get ini file from Internet!");
+    // The line above names neither the address nor the reason.
+    WriteLogLine("Configuration download from %s failed %s (system error %lu)\n", url.c_str(), why.step, why.error);
     return;
   }
   TakeDownloadedFile(path.c_str());

@@ -26,14 +26,24 @@ bool WriteAll(HANDLE file, const char* bytes, DWORD n) {
   return WriteFile(file, bytes, n, &written, nullptr) && written == n;
 }
 
-bool CopyBody(HINTERNET remote, HANDLE file) {
+// Records the failed step with the error the system reports for it; false for the caller.
+bool Failed(DownloadFailure* why, const char* step, DWORD error) {
+  if (why) {
+    why->step = step;
+    why->error = error;
+  }
+  return false;
+}
+
+bool CopyBody(HINTERNET remote, HANDLE file, DownloadFailure* why) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadSize]);
-  if (!buffer) return false;
+  if (!buffer) return Failed(why, "reading the body", ERROR_NOT_ENOUGH_MEMORY);
   for (;;) {
     DWORD read = 0;
-    if (!InternetReadFile(remote, buffer.get(), kReadSize, &read)) return false;
+    if (!InternetReadFile(remote, buffer.get(), kReadSize, &read))
+      return Failed(why, "reading the body", GetLastError());
     if (read == 0) return true;
-    if (!WriteAll(file, buffer.get(), read)) return false;
+    if (!WriteAll(file, buffer.get(), read)) return Failed(why, "writing the local file", GetLastError());
   }
 }
 
@@ -43,25 +53,25 @@ bool ReadOnly(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-bool CopyToFile(HINTERNET remote, const char* localPath) {
-  if (ReadOnly(localPath)) return false;
+bool CopyToFile(HINTERNET remote, const char* localPath, DownloadFailure* why) {
+  if (ReadOnly(localPath)) return Failed(why, "creating the local file", ERROR_ACCESS_DENIED);
   HANDLE file =
       CreateFileA(localPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool copied = CopyBody(remote, file);
+  if (file == INVALID_HANDLE_VALUE) return Failed(why, "creating the local file", GetLastError());
+  bool copied = CopyBody(remote, file, why);
   CloseHandle(file);
   return copied;
 }
 
 }  // namespace
 
-bool DownloadUrlToFile(const char* url, const char* localPath) {
+bool DownloadUrlToFile(const char* url, const char* localPath, DownloadFailure* why) {
   InternetHandle session{
       InternetOpenA("Microsoft Internet Browser", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
-  if (!session.handle) return false;
+  if (!session.handle) return Failed(why, "opening the internet session", GetLastError());
   InternetHandle remote{InternetOpenUrlA(session.handle, url, nullptr, 0, kOpenFlags, kContext)};
-  if (!remote.handle) return false;
-  return CopyToFile(remote.handle, localPath);
+  if (!remote.handle) return Failed(why, "opening the address", GetLastError());
+  return CopyToFile(remote.handle, localPath, why);
 }
 
 }  // namespace scorelink

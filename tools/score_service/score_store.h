@@ -48,9 +48,9 @@ struct StoreSettings {
   // whether indexes match their tables), its full integrity check, or nothing. A damaged
   // store is refused, never served.
   enum class Check { kQuick, kFull, kNone } check = Check::kQuick;
-  // The games whose uploads are taken; others are refused (code 2). Every game identifier the
-  // protocol carries by default: the client sends negative ones as readily as others.
-  int32_t lowestGame = INT32_MIN;
+  // The games whose uploads are taken; others are refused (code 2). By default every game
+  // identifier from 0 on: no game has a negative one, and the client refuses to start with one.
+  int32_t lowestGame = 0;
   int32_t highestGame = INT32_MAX;
   // Where failed reads and commits are reported, one line each (may be called on any thread).
   std::function<void(const std::string& line)> journal;

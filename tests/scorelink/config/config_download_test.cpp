@@ -126,7 +126,10 @@ TEST_F(ConfigDownloadTest, UnreachableServerKeepsTheLocalValues) {
   uint16_t closed = score_service::ClosedLoopbackPort();
   ASSERT_NE(closed, 0);
   Run(31, kLocal + UrlAddr("http://127.0.0.1:" + std::to_string(closed)));
-  EXPECT_EQ(Log(), "Can't get ini file from Internet!");
+  // The line of its own beside it says where and why (12029: WinINet could not connect).
+  EXPECT_EQ(Log(), "Can't get ini file from Internet!\r\nConfiguration download from http://127.0.0.1:" +
+                       std::to_string(closed) +
+                       "/adsystem/score_31.html failed opening the address (system error 12029)\r\n");
   EXPECT_EQ(Router(), "10.0.0.1:7000");
   EXPECT_FALSE(FileExists(tempFile_));
 }
@@ -135,7 +138,8 @@ TEST_F(ConfigDownloadTest, ReadOnlyTemporaryFileMakesTheDownloadFail) {
   WriteFile(tempFile_, "+RouterIP=10.7.7.7\n");
   ASSERT_TRUE(SetFileAttributesA(tempFile_.c_str(), FILE_ATTRIBUTE_READONLY));
   Run(31, kLocal);
-  EXPECT_EQ(Log(), "Can't get ini file from Internet!");
+  EXPECT_EQ(Log(), "Can't get ini file from Internet!\r\nConfiguration download from " + host_ +
+                       "/adsystem/score_31.html failed creating the local file (system error 5)\r\n");
   EXPECT_EQ(Router(), "10.0.0.1:7000");
   EXPECT_EQ(ReadFile(tempFile_), "+RouterIP=10.7.7.7\n") << "the file left behind is not ours to change";
   SetFileAttributesA(tempFile_.c_str(), FILE_ATTRIBUTE_NORMAL);
