@@ -35,6 +35,14 @@ hosts_end() {
   for f in "$work"/*/program.pid; do
     [ -f "$f" ] && kill -KILL "$(cat "$f")" 2>/dev/null
   done
+  # Killing a Wine server is not ending its prefix: the prefix's own programs (services, plugplay,
+  # rpcss) go on, holding whatever descriptors they inherited. Each server is told to end with
+  # every program of its prefix first.
+  for f in "$work"/*/wineserver.pid; do
+    [ -f "$f" ] || continue
+    h=$(dirname "$f")
+    [ -d "$h/prefix" ] && on "$(basename "$h")" env WINEPREFIX="$h/prefix" wineserver -k >/dev/null 2>&1
+  done
   for p in $hosts_pids; do kill -KILL "$p" 2>/dev/null; done
   for p in $hosts_pids; do wait "$p" 2>/dev/null; done
   [ -n "$hosts_bridge" ] && ip link del "$hosts_bridge" 2>/dev/null
