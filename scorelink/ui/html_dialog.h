@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,8 @@ class HtmlDialog : protected PageEvents {
   SIZE pageSize_;
   HWND window_ = nullptr;
   std::unique_ptr<PageHost> page_;
-  bool native_ = false;
+  // Read by other threads (a test's player) while the window's thread switches pages.
+  std::atomic<bool> native_{false};
 };
 
 }  // namespace scorelink

@@ -302,7 +302,8 @@ TEST_F(LoginWindowTest, ABrowserThatCannotShowThePageGivesWayToTheNativePageAtOn
   bool found = false;
   INT_PTR result = Run(window_, {kWaitForRelease}, [&](LoginPlayer& p) {
     found = true;
-    EXPECT_TRUE(window_.ShowsNativePage());
+    // The native page's window is made (and found by the player) just before the switch is noted.
+    EXPECT_TRUE(WaitUntil([&] { return window_.ShowsNativePage(); }, 1000));
     p.Close();
   });
   EXPECT_EQ(result, IDCANCEL);
