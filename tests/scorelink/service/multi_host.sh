@@ -108,7 +108,9 @@ killed_at=$(sed -n 's/.* killed_at_ms=\([0-9]*\).*/\1/p' burst.out)
 for i in 11 12 13; do
   n=$(on_host burst.landed "$i")
   echo "burst: $n of $players players on $net.$i"
-  [ "$n" -ge $((players / 6)) ] || fail "the players did not spread: $n on $net.$i"
+  # The router's counts lag the front-ends' reports by up to a report interval, so a burst does not
+  # split evenly; every front-end taking a share is what shows the spreading.
+  [ "$n" -ge $((players / 20)) ] || fail "the players did not spread: $n on $net.$i"
 done
 # Only fe1's players may have failed.
 sed -n 's/^score_load: \(mh[0-9]*\): .*/\1/p' burst.out | while read -r account; do
