@@ -7,7 +7,6 @@
 namespace scorelink {
 
 ByteBlock::ByteBlock() : data(new (std::nothrow) unsigned char[kSize]) {}
-ByteBlock::~ByteBlock() { delete[] data; }
 
 BlockBuffer::~BlockBuffer() = default;
 
@@ -21,7 +20,7 @@ bool BlockBuffer::Append(const void* bytes, int32_t n) {
     ByteBlock* last = Last();
     if (last && !last->Unusable() && last->write < ByteBlock::kSize) {
       int32_t k = std::min(left, ByteBlock::kSize - last->write);
-      std::memcpy(last->data + last->write, from, k);
+      std::memcpy(last->data.get() + last->write, from, k);
       last->write += k;
       from += k;
       left -= k;
@@ -46,7 +45,7 @@ bool BlockBuffer::Read(int32_t n, void* destination) {
   while (taken < n && !Empty()) {
     ByteBlock* first = First();
     int32_t k = std::min(first->write - first->read, n - taken);
-    if (to && k > 0) std::memcpy(to + taken, first->data + first->read, k);
+    if (to && k > 0) std::memcpy(to + taken, first->data.get() + first->read, k);
     first->read += k;
     taken += k;
     if (first->read >= first->write) RemoveFirst();
@@ -61,7 +60,7 @@ bool BlockBuffer::Peek(int32_t n, void* destination) const {
   for (const ByteBlock* block : Items()) {
     if (copied >= n) break;
     int32_t k = std::min(block->write - block->read, n - copied);
-    if (k > 0) std::memcpy(to + copied, block->data + block->read, k);
+    if (k > 0) std::memcpy(to + copied, block->data.get() + block->read, k);
     copied += k;
   }
   return copied >= n;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "protocol/owning_ptr_list.h"
 
@@ -11,11 +12,11 @@ namespace scorelink {
 struct ByteBlock {
   static constexpr int kSize = 1024;
   ByteBlock();
-  ~ByteBlock();
   ByteBlock(const ByteBlock&) = delete;
   ByteBlock& operator=(const ByteBlock&) = delete;
 
-  unsigned char* data;  // nullptr when it could not be allocated: such a block holds nothing
+  // Empty when it could not be allocated: such a block holds nothing.
+  std::unique_ptr<unsigned char[]> data;
   int read = 0;
   int write = 0;
   bool Unusable() const { return data == nullptr; }

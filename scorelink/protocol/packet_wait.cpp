@@ -66,10 +66,10 @@ bool ExtractPacket(ServiceConnection& connection, Packet& packet) {
     case FrameState::kWhole:
       break;
   }
-  unsigned char* bytes = new (std::nothrow) unsigned char[length];
+  std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
   if (!bytes) return false;
-  received.Read(static_cast<int32_t>(length), bytes);
-  packet.bytes.reset(bytes);
+  received.Read(static_cast<int32_t>(length), bytes.get());
+  packet.bytes = std::move(bytes);
   packet.length = static_cast<int>(length);
   return true;
 }
