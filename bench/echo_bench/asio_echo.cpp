@@ -53,7 +53,7 @@ class AsioEcho : public EchoServer {
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
     acceptor_.open(endpoint.protocol(), error);
     if (!error) acceptor_.bind(endpoint, error);
-    if (!error) acceptor_.listen(200, error);
+    if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) return false;
     port_ = acceptor_.local_endpoint().port();
     Accept();

@@ -1,6 +1,7 @@
 // echo_bench [milliseconds per measurement, default 1000] [server threads, default 2]
 //            [connections] [message bytes] [server column]   (one cell or server only; 0 or "all" for every one)
 // echo_bench memory [connections, default 1000]
+// echo_bench serve READY_FILE [server threads, default 2] [lifetime ms, default 1 hour]
 // Echo round trips per second of completion-port servers in one process, driven by the same
 // load client: wirekit's layer (accepting into new objects, with and without inline
 // completions, and into reusable objects with the accepted connection's receive buffer as the
@@ -10,6 +11,10 @@
 // rotates every turn) so that a change in machine load hits all of them alike. Run it on
 // loopback only, under the project's Wine session.
 //
+// "serve" starts every server on a loopback port of its own, writes one line "server COLUMN PORT"
+// per server into READY_FILE (COLUMN with spaces as underscores) and serves until it is ended or
+// the lifetime is over: the native benchmark (native_bench.sh) drives them from outside Wine.
+//
 // "memory" prints what each server's connections cost per connection, idle and after one round
 // trip of 16 B or 16 KiB. Each server is measured in a process of its own (this program again),
 // so that no heap a server before it freed is counted for the next one.
@@ -18,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +45,7 @@ enum {
   kWirekit,
   kWirekitInline,
   kWirekitLean,
+  kWirekitLeanPlain,
   kWirekitReuse,
   kWirekitReuseZero,
   kWirekitServers,
@@ -46,7 +54,7 @@ enum {
   kRawSkip,
   kServers
 };
-const char* const kColumns[kServers] = {"wirekit",         "inline", "lean inline", "reuse",
+const char* const kColumns[kServers] = {"wirekit",         "inline", "lean inline", "lean",    "reuse",
                                         "reuse, rcvbuf 0", "asio",   "raw IOCP",    "raw skip"};
 
 struct Cell {
@@ -71,6 +79,8 @@ EchoServer* NewServer(int server) {
       return NewWirekitEcho(true);
     case kWirekitLean:
       return NewWirekitEcho(true, true);
+    case kWirekitLeanPlain:
+      return NewWirekitEcho(false, true);
     case kWirekitReuse:
       return NewWirekitReuseEcho(false);
     case kWirekitReuseZero:
@@ -133,6 +143,28 @@ int MemoryTable(const char* self, unsigned connections) {
   return failures == 0 ? 0 : 2;
 }
 
+int Serve(const char* ready_file, unsigned threads, DWORD lifetime) {
+  std::unique_ptr<EchoServer> servers[kServers];
+  std::string lines;
+  for (int s = 0; s < kServers; ++s) {
+    servers[s].reset(NewServer(s));
+    if (!servers[s]->Start(threads)) {
+      std::fprintf(stderr, "echo_bench: %s server did not start\n", servers[s]->Name());
+      return 1;
+    }
+    std::string column = kColumns[s];
+    std::replace(column.begin(), column.end(), ' ', '_');
+    lines += "server " + column + " " + std::to_string(servers[s]->Port()) + "\n";
+  }
+  {
+    std::ofstream ready(ready_file, std::ios::trunc);
+    ready << lines;
+  }
+  Sleep(lifetime);
+  for (auto& server : servers) server->Stop();
+  return 0;
+}
+
 // Connections of the last measurement must be gone before the next one starts.
 bool Settle(const EchoServer& server) {
   for (int i = 0; i < 5000 && server.Open() != 0; ++i) Sleep(1);
@@ -152,6 +184,12 @@ int main(int argc, char** argv) {
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
     return MemoryRow(std::atoi(argv[2]), static_cast<unsigned>(std::atoi(argv[3])),
                      static_cast<unsigned>(std::atoi(argv[4])));
+  }
+  if (argc > 2 && std::strcmp(argv[1], "serve") == 0) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
+    return Serve(argv[2], argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 2,
+                 argc > 4 ? static_cast<DWORD>(std::atol(argv[4])) : 3600000);
   }
   const unsigned milliseconds = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 1000;
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 2;

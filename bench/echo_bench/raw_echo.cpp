@@ -62,7 +62,7 @@ class RawEcho : public EchoServer {
         !loop_.Associate(listener_, nullptr) ||
         WSAIoctl(listener_, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof(id), &accept_ex_, sizeof(accept_ex_),
                  &returned, nullptr, nullptr) != 0 ||
-        listen(listener_, 200) != 0)
+        listen(listener_, SOMAXCONN) != 0)
       return false;
     port_ = ntohs(address.sin_port);
     loop_.Start(threads);

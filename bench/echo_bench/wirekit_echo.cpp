@@ -82,7 +82,10 @@ class EchoSession : public KHostedSessionBase, public EchoServer {
     int on = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
   }
+  // A crowd that connects at once overflows the default queue of 200: its SYNs are dropped and
+  // resent a second later.
   bool Listen(KAsyncAcceptSocketBase& acceptor, unsigned threads) {
+    acceptor.SetBacklog(SOMAXCONN);
     if (acceptor.Create(0, this) != 1) return false;
     sockaddr_in address = {};
     int length = sizeof(address);

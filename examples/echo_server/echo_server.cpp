@@ -33,6 +33,9 @@ class EchoServer : public KHostedSessionBase {
 
   // The port listened on, or 0 when the server could not start.
   unsigned short Start(unsigned short port, unsigned workers) {
+    // The listen queue holds the system's most: with the default of 200, a crowd that connects at
+    // once has SYNs dropped and resent a second later.
+    acceptor_.SetBacklog(SOMAXCONN);
     if (!Host().Start(workers) || acceptor_.SetListenAddress("127.0.0.1") != 1 || acceptor_.Create(port, this) != 1)
       return 0;
     KAddressInfo own;

@@ -4,6 +4,7 @@
 #include "async/inline_delivery.h"
 #include "async/read_write_steps.h"
 #include "async/winsock_steps.h"
+#include "detail/settings.h"
 
 using wirekit::detail::BytesOf;
 using wirekit::detail::Issued;
@@ -24,6 +25,14 @@ void ReleasePages(const WSABUF& span) {
 }
 
 }  // namespace
+
+bool KAsyncReadWriteSocketBase::IdleRead::IdleLongEnough() {
+  const DWORD now = GetTickCount();
+  const bool idle = !read_before_ || now - previous_read_ >= wirekit::detail::CurrentSettings().leanIdleAfterMs;
+  read_before_ = true;
+  previous_read_ = now;
+  return idle;
+}
 
 void KAsyncReadWriteSocketBase::IdleRead::Complete(DWORD bytes, const void* key, int ok, DWORD error) {
   Record(bytes, key, ok, error);

@@ -2,6 +2,7 @@
 // under each. The socket issues every request itself, carried by its operation's result or by
 // the caller's.
 #include "async/async_log.h"
+#include "async/idle_read.h"
 #include "async/inline_delivery.h"
 #include "async/read_write_steps.h"
 #include "async/winsock_steps.h"
@@ -64,8 +65,9 @@ int KAsyncReadWriteSocketBase::Read() {
                                   AddressText(address_), PortNumber(address_)))
     return 0;
   if (read_ == nullptr) return Refuse();
+  const bool lean = idle_read_ != nullptr && static_cast<IdleRead*>(idle_read_.get())->IdleLongEnough();
   if (bytes_to_read_ == 0) {
-    if (idle_read_ != nullptr) return ReadWhenReadable(*AsDescriptor(read_buffer_));
+    if (lean) return ReadWhenReadable(*AsDescriptor(read_buffer_));
     return ReadImpl(AsDescriptor(read_buffer_), 1, read_->Result());
   }
   // Offer the rest of the buffer behind the bytes already held, never a span beyond it.
@@ -73,7 +75,7 @@ int KAsyncReadWriteSocketBase::Read() {
   if (read_list_ == nullptr || bytes_read_ > length) return Refuse();
   read_list_[0].len = length - bytes_read_;
   read_list_[0].buf = static_cast<char*>(read_buffer_) + bytes_read_;
-  if (idle_read_ != nullptr) return ReadWhenReadable(read_list_[0]);
+  if (lean) return ReadWhenReadable(read_list_[0]);
   return ReadImpl(read_list_.get(), 1, read_->Result());
 }
 

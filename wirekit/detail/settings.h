@@ -33,6 +33,10 @@ struct Settings {
   // How long KCompletionHostImpl::Stop() without an argument, and the host's destructor, wait for
   // the drain and then for the workers to end. Read at every stop.
   unsigned long completionHostStopWaitMs = KCompletionHostImpl::kStopWaitMs;
+  // Lean idle reads (option 0x10): a Read waits with the 0-byte read first only when at least
+  // this long has passed since the socket's previous Read (and for its first one), so that a
+  // busy connection reads at once as without the option. Read at every Read.
+  unsigned long leanIdleAfterMs = 1000;
 };
 
 const Settings& CurrentSettings();

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "event_loop.h"
@@ -16,7 +20,40 @@ struct Link {
   bool connecting = true, warm = false;
   std::string outbox, inbox;
   double sentMs = 0;
+  long roundTrips = 0;  // in the window
 };
+
+// What a process has used so far: its read calls (from /proc/PID/io) and its CPU seconds.
+struct Usage {
+  long reads = -1;
+  double cpuSeconds = 0;
+};
+
+Usage UsageOf(int pid) {
+  Usage usage;
+  if (pid <= 0) return usage;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") usage.reads = value;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  const size_t close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+      if (i == 12) utime = std::atol(field.c_str());
+      if (i == 13) stime = std::atol(field.c_str());
+    }
+    usage.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return usage;
+}
 
 bool SendNow(EventLoop& loop, Link& link, uint64_t tag) {
   link.sentMs = NowMs();
@@ -25,7 +62,7 @@ bool SendNow(EventLoop& loop, Link& link, uint64_t tag) {
 
 }  // namespace
 
-EchoResult MeasureEcho(uint16_t port, int connections, int size, int milliseconds, int deadlineMs) {
+EchoResult MeasureEcho(uint16_t port, int connections, int size, int milliseconds, int deadlineMs, int watchPid) {
   RaiseDescriptorLimit();
   EchoResult result;
   EventLoop loop;
@@ -39,10 +76,18 @@ EchoResult MeasureEcho(uint16_t port, int connections, int size, int millisecond
   }
   const double started = NowMs(), deadline = started + deadlineMs;
   double measureFrom = 0, measureTo = 0;
+  Usage usageFrom;
+  bool usageTaken = false;
   int warm = 0;
   std::vector<EventLoop::Event> events(512);
   while (ok) {
     const double now = NowMs();
+    if (measureTo > 0 && now >= measureTo && !usageTaken) {
+      const Usage usageTo = UsageOf(watchPid);
+      usageTaken = true;
+      if (usageTo.reads >= 0 && usageFrom.reads >= 0) result.serverReads = usageTo.reads - usageFrom.reads;
+      if (watchPid > 0) result.serverCpu = (usageTo.cpuSeconds - usageFrom.cpuSeconds) * 1e3 / (now - measureFrom);
+    }
     if (now >= deadline || (measureTo > 0 && now >= measureTo)) break;
     const int n = loop.Wait(events.data(), static_cast<int>(events.size()), 100);
     for (int k = 0; k < n && ok; ++k) {
@@ -68,6 +113,7 @@ EchoResult MeasureEcho(uint16_t port, int connections, int size, int millisecond
         const double at = NowMs();
         if (measureFrom > 0 && at < measureTo) {
           ++result.roundTrips;
+          ++link.roundTrips;
           result.roundTripMs.push_back(at - link.sentMs);
         }
         // A connection that made its first round trip waits for the others: while the rest
@@ -75,8 +121,9 @@ EchoResult MeasureEcho(uint16_t port, int connections, int size, int millisecond
         if (!link.warm) {
           link.warm = true;
           if (++warm == connections) {
-            measureFrom = at;
-            measureTo = at + milliseconds;
+            usageFrom = UsageOf(watchPid);
+            measureFrom = NowMs();
+            measureTo = measureFrom + milliseconds;
             for (Link& l : links) l.outbox = message;
             for (int j = 0; j < connections && ok; ++j) ok = SendNow(loop, links[j], j);
           }
@@ -87,8 +134,12 @@ EchoResult MeasureEcho(uint16_t port, int connections, int size, int millisecond
       if (ok && !link.outbox.empty() && (measureFrom > 0 || !link.warm)) ok = SendNow(loop, link, events[k].tag);
     }
   }
-  for (Link& link : links)
+  result.fewest = links.empty() ? 0 : links[0].roundTrips;
+  for (Link& link : links) {
+    result.fewest = std::min(result.fewest, link.roundTrips);
+    if (link.roundTrips == 0) ++result.starved;
     if (link.fd >= 0) close(link.fd);
+  }
   result.warmMs = measureFrom > 0 ? measureFrom - started : 0;
   result.seconds = measureFrom > 0 ? (std::min(NowMs(), measureTo) - measureFrom) / 1e3 : 0;
   result.ok = ok && measureTo > 0 && NowMs() >= measureTo;

@@ -3,7 +3,7 @@
 //                    [--prefix TEXT] [--deadline-ms N] [--journal FILE] [--landed FILE]
 //                    [--kill-pid PID --kill-after-acks N [--after-kill-ms N]]
 //   score_load route --router-port N [--router-host A] [--deadline-ms N]
-//   score_load echo  --port N [--connections N] [--size N] [--ms N] [--deadline-ms N]
+//   score_load echo  --port N [--connections N] [--size N] [--ms N] [--deadline-ms N] [--watch-pid PID]
 //   score_load check --journal FILE --rows FILE
 // play and echo print one "result key=value ..." line; every mode exits 0 only when all went well.
 // route prints the router's list, one HOST:PORT line per entry. Only 127.0.0.1, or the dotted
@@ -136,13 +136,18 @@ int Echo(const Options& o) {
   const int connections = static_cast<int>(Number(o, "--connections", 1));
   const int size = static_cast<int>(Number(o, "--size", 16));
   if (port == 0 || connections < 1 || size < 1) return 2;
-  EchoResult r = MeasureEcho(port, connections, size, static_cast<int>(Number(o, "--ms", 2000)),
-                             static_cast<int>(Number(o, "--deadline-ms", 30000)));
+  EchoResult r =
+      MeasureEcho(port, connections, size, static_cast<int>(Number(o, "--ms", 2000)),
+                  static_cast<int>(Number(o, "--deadline-ms", 30000)), static_cast<int>(Number(o, "--watch-pid", 0)));
   std::printf(
       "result connections=%d size=%d ok=%d round_trips_per_s=%.0f rt_p50_ms=%.2f rt_p99_ms=%.2f "
-      "first_round_trip_ms=%.1f\n",
+      "first_round_trip_ms=%.1f fewest_round_trips=%ld starved=%ld",
       connections, size, r.ok ? 1 : 0, r.seconds > 0 ? r.roundTrips / r.seconds : 0, Percentile(r.roundTripMs, 0.5),
-      Percentile(r.roundTripMs, 0.99), r.warmMs);
+      Percentile(r.roundTripMs, 0.99), r.warmMs, r.fewest, r.starved);
+  if (r.serverReads >= 0)
+    std::printf(" server_reads_per_round_trip=%.2f server_cpu=%.2f",
+                r.roundTrips > 0 ? static_cast<double>(r.serverReads) / r.roundTrips : 0, r.serverCpu);
+  std::printf("\n");
   if (!r.ok) std::fprintf(stderr, "score_load: echo failed: %s\n", r.fault.empty() ? "too slow" : r.fault.c_str());
   return r.ok ? 0 : 1;
 }

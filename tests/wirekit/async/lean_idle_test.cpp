@@ -9,6 +9,7 @@
 #include <string>
 
 #include "recording_session.h"
+#include "scoped_setting.h"
 
 namespace wirekit_test {
 namespace {
@@ -16,7 +17,22 @@ namespace {
 using Socket = KAsyncReadWriteSocketBase;
 const DWORD kLean = Socket::kOptionRead | Socket::kOptionWrite | Socket::kOptionLeanIdle;
 
-class LeanIdleTest : public AsyncTest {};
+// Every Read here counts as one after an idle connection, unless a test says otherwise.
+class LeanIdleTest : public AsyncTest {
+ protected:
+  ScopedSetting<unsigned long> every_read_waits_{&wirekit::detail::Settings::leanIdleAfterMs, 0};
+};
+
+// The wait's result records the key of its completion; a Read that read at once leaves it alone.
+class LeanSocket : public OpenSocket {
+ public:
+  using OpenSocket::OpenSocket;
+  bool WaitedFirst() {
+    const bool waited = idle_read_->key != nullptr;
+    idle_read_->key = nullptr;
+    return waited;
+  }
+};
 
 char* Data(KBufferImpl& buffer) { return static_cast<char*>(buffer); }
 
@@ -51,6 +67,32 @@ TEST_F(LeanIdleTest, ReadsDeliverOnceWithTheBytesWhereAPlainReadPutsThemAndKeepT
 
   EXPECT_EQ(2u, socket.GetReadOperations()) << "one per Read";
   EXPECT_EQ(2u, ReadsDelivered(session_));
+}
+
+TEST_F(LeanIdleTest, OnlyAReadOfAConnectionThatWasIdleWaitsFirst) {
+  sockets_.emplace_back(new LeanSocket(&session_, Socket::kDefaultBufferSize, Socket::kDefaultBufferSize, kLean));
+  LeanSocket& socket = static_cast<LeanSocket&>(*sockets_.back());
+  SOCKET peer = Connect(socket);
+  const struct {
+    const char* read;
+    unsigned long idle_after_ms;
+    bool waits;
+  } reads[] = {// every gap between these Reads is far shorter than a minute
+               {"the first", 60000, true},
+               {"a busy one", 60000, false},
+               {"another busy one", 60000, false},
+               {"one after the idle time", 0, true}};
+  size_t seen = 0;
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.read);
+    ScopedSetting<unsigned long> idle_after(&wirekit::detail::Settings::leanIdleAfterMs, r.idle_after_ms);
+    ASSERT_EQ(1, socket.Read());
+    ASSERT_EQ(3, send(peer, "abc", 3, 0));
+    ASSERT_TRUE(session_.WaitFor(++seen));
+    EXPECT_EQ(3u, session_.Deliveries().back().bytes);
+    EXPECT_EQ("abc", Text(Data(socket.GetBufferToRead()), 3));
+    EXPECT_EQ(r.waits, socket.WaitedFirst());
+  }
 }
 
 TEST_F(LeanIdleTest, AConnectionThatEndsWhileTheWaitIsPostedEndsTheRead) {

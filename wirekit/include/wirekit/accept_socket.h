@@ -31,10 +31,11 @@
 // An acceptor destroyed before step 2 is over hands the host freed memory; its destructor only
 // waits (2000 ms at most) until the system has finished writing into the own result.
 //
-// Where Create listens: every interface on the given port, with a listen queue of 200, unless
-// SetListenAddress and SetBacklog chose otherwise before Create. A server that may see a crowd
-// connect at once asks for the system's maximum (SOMAXCONN): connections beyond the queue have
-// their SYNs dropped and resent, seconds later.
+// Where Create listens: every interface on the given port, with a listen queue of 200 (the
+// class's published default, kept so), unless SetListenAddress and SetBacklog chose otherwise
+// before Create. A server that may see a crowd connect at once asks for the system's maximum,
+// SetBacklog(SOMAXCONN), as the examples do: connections beyond the queue have their SYNs
+// dropped and resent a second or more later (1000 at once overflow 200).
 //
 // Virtual operations in slot order:
 //   KAsyncAcceptSocketBase:   0 destructor, 1 Create, 2 Close, 3 Accept(SOCKET, session)

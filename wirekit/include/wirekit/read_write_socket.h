@@ -42,14 +42,16 @@
 // provider whose handles are not the system's own, or no port given) the socket works as
 // without the option.
 //
-// Lean idle reads (option 0x10, with 0x1; off by default). Read first waits with a read of 0
-// bytes, which holds no buffer, and only once bytes are there reads them into the read buffer,
-// whose pages that hold no bytes kept for the reader are given back to the system while the
-// connection waits (their contents are undefined, as they are while any read is posted). The
-// caller sees one completion per Read as before, with the same bytes; what changes for the host:
-// a Read makes two packets on the port (the wait's and the read's), so a host that counts the
-// packets it expects must not count reads of such a socket; the read request counter counts
-// each Read once.
+// Lean idle reads (option 0x10, with 0x1; off by default). A Read of a connection that has been
+// idle (its first Read, or one issued at least a second after the previous Read; a setting)
+// first waits with a read of 0 bytes, which holds no buffer, and only once bytes are there reads
+// them into the read buffer, whose pages that hold no bytes kept for the reader are given back
+// to the system while the connection waits (their contents are undefined, as they are while any
+// read is posted). A busy connection's Read reads at once, as without the option, and costs
+// nothing more. The caller sees one completion per Read as before, with the same bytes; what
+// changes for the host: a Read may make two packets on the port (the wait's and the read's), so
+// a host that counts the packets it expects must not count reads of such a socket; the read
+// request counter counts each Read once.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
 // destructor, OnBeforeConnect, Disconnect.
 #pragma once
