@@ -20,8 +20,8 @@ class EchoServer {
 };
 
 // inlined: connections with the read/write socket's inline completions; lean: with its lean idle
-// reads as well.
-EchoServer* NewWirekitEcho(bool inlined = false, bool lean = false);
+// reads; growing: with its growing reads.
+EchoServer* NewWirekitEcho(bool inlined = false, bool lean = false, bool growing = false);
 // Connections accepted into a pool of reusable objects; zeroReceive sets their receive buffer to 0.
 EchoServer* NewWirekitReuseEcho(bool zeroReceive);
 // skip: sockets marked to skip the port when a request finishes at once, which is then handled

@@ -46,6 +46,8 @@ enum {
   kWirekitInline,
   kWirekitLean,
   kWirekitLeanPlain,
+  kWirekitGrowing,
+  kWirekitLeanGrowing,
   kWirekitReuse,
   kWirekitReuseZero,
   kWirekitServers,
@@ -54,8 +56,8 @@ enum {
   kRawSkip,
   kServers
 };
-const char* const kColumns[kServers] = {"wirekit",         "inline", "lean inline", "lean",    "reuse",
-                                        "reuse, rcvbuf 0", "asio",   "raw IOCP",    "raw skip"};
+const char* const kColumns[kServers] = {"wirekit", "inline",          "lean inline", "lean",     "grow",    "lean grow",
+                                        "reuse",   "reuse, rcvbuf 0", "asio",        "raw IOCP", "raw skip"};
 
 struct Cell {
   unsigned connections, size;
@@ -81,6 +83,10 @@ EchoServer* NewServer(int server) {
       return NewWirekitEcho(true, true);
     case kWirekitLeanPlain:
       return NewWirekitEcho(false, true);
+    case kWirekitGrowing:
+      return NewWirekitEcho(false, false, true);
+    case kWirekitLeanGrowing:
+      return NewWirekitEcho(false, true, true);
     case kWirekitReuse:
       return NewWirekitReuseEcho(false);
     case kWirekitReuseZero:
@@ -95,7 +101,9 @@ EchoServer* NewServer(int server) {
 }
 
 // The reusable servers keep a pool smaller than the memory run's connections.
-const int kMemoryServers[] = {kWirekit, kWirekitInline, kWirekitLean, kAsio, kRaw, kRawSkip};
+const int kMemoryServers[] = {kWirekit,        kWirekitInline,      kWirekitLean, kWirekitLeanPlain,
+                              kWirekitGrowing, kWirekitLeanGrowing, kAsio,        kRaw,
+                              kRawSkip};
 const unsigned kMemorySizes[] = {16, 16384};
 
 int MemoryRow(int server, unsigned size, unsigned connections) {

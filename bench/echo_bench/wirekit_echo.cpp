@@ -101,7 +101,8 @@ class EchoSession : public KHostedSessionBase, public EchoServer {
 
 class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
  public:
-  WirekitEcho(bool inlined, bool lean) : acceptor_(this), inlined_(inlined), lean_(lean) {}
+  WirekitEcho(bool inlined, bool lean, bool growing)
+      : acceptor_(this), inlined_(inlined), lean_(lean), growing_(growing) {}
 
   using KAsyncSessionBase::HandleAccept;
 
@@ -137,7 +138,8 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
     NoDelay(accepted);
     const DWORD options = kEchoOptions |
                           (inlined_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionInlineCompletions) : 0u) |
-                          (lean_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionLeanIdle) : 0u);
+                          (lean_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionLeanIdle) : 0u) |
+                          (growing_ ? static_cast<DWORD>(KAsyncReadWriteSocketBase::kOptionGrowingRead) : 0u);
     Conn* connection = new Conn(this, options);
     connection->SetCompletionPort(this->Host().Port());
     ++open_;
@@ -153,6 +155,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
   std::atomic<bool> accept_ended_{false};
   const bool inlined_;
   const bool lean_;
+  const bool growing_;
 };
 
 class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
@@ -241,7 +244,7 @@ class WirekitReuseEcho : public EchoSession<KAsyncReadWriteSocketBaseEx> {
 
 }  // namespace
 
-EchoServer* NewWirekitEcho(bool inlined, bool lean) { return new WirekitEcho(inlined, lean); }
+EchoServer* NewWirekitEcho(bool inlined, bool lean, bool growing) { return new WirekitEcho(inlined, lean, growing); }
 EchoServer* NewWirekitReuseEcho(bool zeroReceive) { return new WirekitReuseEcho(zeroReceive); }
 
 }  // namespace echo_bench

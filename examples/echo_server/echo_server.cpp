@@ -19,9 +19,13 @@
 #include <set>
 
 // One client: wirekit's socket with its read buffer, from which the echo is written. It has at
-// most one request outstanding at a time, so it can be freed as soon as a request fails.
+// most one request outstanding at a time, so it can be freed as soon as a request fails. Lean
+// idle reads and growing reads keep an idle client at no buffer and a busy one at about its
+// messages; neither costs a busy connection a request.
 struct Connection : KAsyncReadWriteSocketBase {
-  explicit Connection(KAsyncSessionBase* server) : KAsyncReadWriteSocketBase(server) {}
+  explicit Connection(KAsyncSessionBase* server)
+      : KAsyncReadWriteSocketBase(server, kDefaultBufferSize, kDefaultBufferSize,
+                                  kOptionRead | kOptionWrite | kOptionLeanIdle | kOptionGrowingRead) {}
   DWORD received = 0;  // bytes of the last read
   DWORD sent = 0;      // how many of them went back
 };

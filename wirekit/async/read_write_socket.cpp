@@ -45,7 +45,8 @@ KAsyncReadWriteSocketBase::KAsyncReadWriteSocketBase(KAsyncSessionBase* session,
   read_list_ = NewDescriptorList(read_buffer_);
   read_count_ = 1;
   if (options & kOptionRead) read_.reset(new KAsyncReadImpl(session));
-  if ((options & kOptionLeanIdle) && read_ != nullptr) idle_read_.reset(new IdleRead(this));
+  if ((options & (kOptionLeanIdle | kOptionGrowingRead)) && read_ != nullptr)
+    idle_read_.reset(new IdleRead(this, options));
   if (options & kOptionWrite) {
     write_.reset(new KAsyncWriteImpl(session));
     send_list_ = NewDescriptorList(send_buffer_);

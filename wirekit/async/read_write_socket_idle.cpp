@@ -1,5 +1,6 @@
-// Lean idle reads of the read/write socket (option 0x10): a 0-byte wait that holds no buffer,
-// then the read into the buffer once bytes are there.
+// The shape of the read/write socket's reads: lean idle reads (option 0x10), a 0-byte wait that
+// holds no buffer, then the read into the buffer once bytes are there; and growing reads (option
+// 0x20), a span of the buffer that grows with the messages and shrinks back.
 #include "async/idle_read.h"
 #include "async/inline_delivery.h"
 #include "async/read_write_steps.h"
@@ -26,7 +27,44 @@ void ReleasePages(const WSABUF& span) {
 
 }  // namespace
 
+KAsyncReadWriteSocketBase::IdleRead::IdleRead(KAsyncReadWriteSocketBase* socket, DWORD options)
+    : socket_(socket), lean_((options & kOptionLeanIdle) != 0), growing_((options & kOptionGrowingRead) != 0) {
+  const DWORD length = static_cast<unsigned int>(socket->read_buffer_);
+  const DWORD start = wirekit::detail::CurrentSettings().growingReadStartBytes;
+  start_ = start == 0 || start > length ? length : start;
+  window_ = start_;
+}
+
+WSABUF KAsyncReadWriteSocketBase::IdleRead::Shape(WSABUF span, DWORD last_bytes) {
+  if (!growing_) return span;
+  const DWORD length = static_cast<unsigned int>(socket_->read_buffer_);
+  bool shrunk = false;
+  if (offered_ != 0 && last_bytes >= offered_ && window_ < length) {
+    window_ = window_ > length / 2 ? length : window_ * 2;
+    small_reads_ = 0;
+  } else if (offered_ != 0 && window_ > start_ && last_bytes <= window_ / 4) {
+    if (++small_reads_ >= wirekit::detail::CurrentSettings().growingReadShrinkAfter) {
+      window_ = window_ / 2 < start_ ? start_ : window_ / 2;
+      small_reads_ = 0;
+      shrunk = true;
+    }
+  } else {
+    small_reads_ = 0;
+  }
+  if (span.len > window_) span.len = window_;
+  offered_ = span.len;
+  if (shrunk) {
+    // What lies behind the span and the window holds nothing for the reader: its pages go back.
+    char* base = static_cast<char*>(socket_->read_buffer_);
+    DWORD from = static_cast<DWORD>(span.buf - base) + span.len;
+    if (from < window_) from = window_;
+    if (from < length) ReleasePages(WSABUF{length - from, base + from});
+  }
+  return span;
+}
+
 bool KAsyncReadWriteSocketBase::IdleRead::IdleLongEnough() {
+  if (!lean_) return false;
   const DWORD now = GetTickCount();
   const bool idle = !read_before_ || now - previous_read_ >= wirekit::detail::CurrentSettings().leanIdleAfterMs;
   read_before_ = true;

@@ -65,17 +65,17 @@ int KAsyncReadWriteSocketBase::Read() {
                                   AddressText(address_), PortNumber(address_)))
     return 0;
   if (read_ == nullptr) return Refuse();
-  const bool lean = idle_read_ != nullptr && static_cast<IdleRead*>(idle_read_.get())->IdleLongEnough();
-  if (bytes_to_read_ == 0) {
-    if (lean) return ReadWhenReadable(*AsDescriptor(read_buffer_));
-    return ReadImpl(AsDescriptor(read_buffer_), 1, read_->Result());
-  }
-  // Offer the rest of the buffer behind the bytes already held, never a span beyond it.
+  IdleRead* shape = static_cast<IdleRead*>(idle_read_.get());
+  if (bytes_to_read_ == 0 && shape == nullptr) return ReadImpl(AsDescriptor(read_buffer_), 1, read_->Result());
+  // The whole buffer when no byte count is expected, else the rest behind the bytes already
+  // held, never a span beyond it; the shape of the read may cut it.
   const DWORD length = static_cast<unsigned int>(read_buffer_);
-  if (read_list_ == nullptr || bytes_read_ > length) return Refuse();
-  read_list_[0].len = length - bytes_read_;
-  read_list_[0].buf = static_cast<char*>(read_buffer_) + bytes_read_;
-  if (lean) return ReadWhenReadable(read_list_[0]);
+  const DWORD start = bytes_to_read_ == 0 ? 0 : bytes_read_;
+  if (read_list_ == nullptr || start > length) return Refuse();
+  WSABUF span = {length - start, static_cast<char*>(read_buffer_) + start};
+  if (shape != nullptr) span = shape->Shape(span, read_->Result()->bytes);
+  read_list_[0] = span;
+  if (shape != nullptr && shape->IdleLongEnough()) return ReadWhenReadable(read_list_[0]);
   return ReadImpl(read_list_.get(), 1, read_->Result());
 }
 

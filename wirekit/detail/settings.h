@@ -37,6 +37,13 @@ struct Settings {
   // this long has passed since the socket's previous Read (and for its first one), so that a
   // busy connection reads at once as without the option. Read at every Read.
   unsigned long leanIdleAfterMs = 1000;
+  // Growing reads (option 0x20): the span a Read first offers of the read buffer, and the least it
+  // shrinks back to. Read when a socket is constructed.
+  unsigned long growingReadStartBytes = 4096;
+  // Growing reads: after this many reads in a row that each took no more than a quarter of the
+  // span offered, the span halves (not below the start) and the pages behind it go back to the
+  // system. Read at every Read.
+  unsigned long growingReadShrinkAfter = 16;
 };
 
 const Settings& CurrentSettings();

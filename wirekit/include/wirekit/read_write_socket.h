@@ -18,7 +18,8 @@
 //
 // Options word: 0x1 read operation, 0x2 write operation and send list, 0x4 zero receive buffer
 // of an accepted connection (below), 0x8 inline completions (below), 0x10 lean idle reads
-// (below), 0x1000 transmit operation and the TransmitFile entry point. Style bit 0x1000 makes
+// (below), 0x20 growing reads (below), 0x1000 transmit operation and the TransmitFile entry
+// point. Style bit 0x1000 makes
 // Create associate only.
 //
 // Inline completions (option 0x8, off by default; needs SetCompletionPort before Create or
@@ -52,6 +53,15 @@
 // changes for the host: a Read may make two packets on the port (the wait's and the read's), so
 // a host that counts the packets it expects must not count reads of such a socket; the read
 // request counter counts each Read once.
+//
+// Growing reads (option 0x20, with 0x1; off by default). The read buffer's length is the most a
+// Read offers; it first offers 4 KiB of it (a setting), twice as much after a read that filled
+// what was offered, up to the whole buffer, and half again (the pages behind given back to the
+// system) after 16 reads in a row that each took a quarter or less. The system writes into
+// every page of a posted read's buffer on some platforms, so a connection of small messages then
+// holds one page instead of its whole buffer, and one of 16 KiB messages about the message. The
+// caller sees the bytes where a plain read puts them; a Read may deliver fewer bytes than the
+// free part of the buffer while the span grows, as any read may.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
 // destructor, OnBeforeConnect, Disconnect.
 #pragma once
@@ -75,6 +85,7 @@ class WIREKIT_API KAsyncReadWriteSocketBase : public KAsyncSocketBase {
     kOptionZeroReceiveBuffer = 0x4,
     kOptionInlineCompletions = 0x8,
     kOptionLeanIdle = 0x10,
+    kOptionGrowingRead = 0x20,
     kOptionTransmit = 0x1000,
   };
   // Bits of the handle's style word (KSocketBase) that this class reads.
