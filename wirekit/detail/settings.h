@@ -28,8 +28,10 @@ struct Settings {
   unsigned long acceptPendingWaitMs = 2000;
   // How many completions of one read/write socket with inline completions may run inline in a
   // row on one thread before the next one that finishes at once goes through the port (at
-  // least 1 is used). Read at every such completion.
-  unsigned long inlineCompletionsInRow = 16;
+  // least 1 is used). Read at every such completion. 4 is two round trips of a read and a
+  // write: with 16, a connection whose client answers at once was served up to eight times
+  // before the others, and at 1,000 connections some got none for seconds.
+  unsigned long inlineCompletionsInRow = 4;
   // How long KCompletionHostImpl::Stop() without an argument, and the host's destructor, wait for
   // the drain and then for the workers to end. Read at every stop.
   unsigned long completionHostStopWaitMs = KCompletionHostImpl::kStopWaitMs;

@@ -235,6 +235,8 @@ TEST_F(InlineCompletionTest, ABusyConnectionLeavesTheWorkerToAnother) {
 // The handler ends the connection in the middle of a row, as a server does with a peer that
 // misbehaves: the rows above it unwind without touching the socket again.
 TEST_F(InlineCompletionTest, AHandlerThatClosesOrFreesTheSocketMidRowEndsTheRow) {
+  // Rows long enough for the ten reads below to run as one.
+  ScopedSetting<unsigned long> row(&wirekit::detail::Settings::inlineCompletionsInRow, 16ul);
   Start(1);
   for (const bool free_it : {false, true}) {
     SCOPED_TRACE(free_it ? "freed" : "closed");

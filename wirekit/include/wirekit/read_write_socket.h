@@ -32,10 +32,11 @@
 //   returned 1 may have had its completion delivered (and its socket freed by the handler);
 // - a completion delivered inline never passes through the host's port, so a host that counts
 //   packets it expects must not count requests of such a socket;
-// - at most 16 completions of one socket run inline in a row on one thread (a handler that
+// - at most 4 completions of one socket run inline in a row on one thread (a handler that
 //   issues the next request, which finishes at once, and so on); the next one that finishes at
 //   once is posted to the port instead, so one busy connection cannot keep a worker from the
-//   others;
+//   others: a connection whose client answers at once is served at most twice (a read and a
+//   write each) before the connections waiting in the port;
 // - requests of a marked socket must carry the layer's results (KAsyncResultImpl);
 // - transmissions and disconnects that finish at once are posted to the port by the socket.
 // Per connection the order stays as without the option: a request's completion is delivered
