@@ -1,6 +1,7 @@
 // The echo servers on wirekit's completion-port layer. Both read, write the bytes back from the
 // read buffer and read again once they are out; they differ in how connections arrive:
-// - "wirekit": one accept outstanding on a KAsyncAcceptSocketBase, one new
+// - "wirekit": one accept outstanding on a KAsyncAcceptSocketBase (AcceptEx: the new handle's
+//   buffers are not set to 0 first, two requests fewer per accept), one new
 //   KAsyncReadWriteSocketBase per accepted handle, deleted when the connection ends; with
 //   inlined ("wirekit inline") the connections deliver requests that finish at once on the
 //   issuing thread;
@@ -107,7 +108,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
   using KAsyncSessionBase::HandleAccept;
 
   const char* Name() const override { return lean_ ? "wirekit lean" : inlined_ ? "wirekit inline" : "wirekit"; }
-  bool Start(unsigned threads) override { return Listen(acceptor_, threads) && acceptor_.Accept(this) == 1; }
+  bool Start(unsigned threads) override { return Listen(acceptor_, threads) && acceptor_.AcceptEx(this) == 1; }
   // The outstanding accept is ended by a last client, so that its completion comes while the
   // workers still run.
   void Stop() override {
@@ -129,7 +130,7 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
     else
       closesocket(accepted);
     // Without an accept outstanding there is nothing left for Stop to end.
-    if (acceptor_.Accept(this) != 1) accept_ended_ = true;
+    if (acceptor_.AcceptEx(this) != 1) accept_ended_ = true;
     return 0;
   }
 
