@@ -26,7 +26,7 @@ endif()
 set(SDK_POINTER_SIZE ${CMAKE_SIZEOF_VOID_P})
 
 # Debug information for both DLLs, so that the files split off at install time are worth keeping.
-foreach(target scorelink scorelink_core wirekit wirekit_core)
+foreach(target scorelink scorelink_core scorelink_wire wirekit wirekit_core)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-g>)
 endforeach()
 

@@ -5,13 +5,26 @@
 
 namespace scorelink {
 
+namespace {
+
+FrameState Judge(uint32_t length, size_t held) {
+  if (length < kMinPacketLength || length > kMaxPacketLength) return FrameState::kBroken;
+  return held < length ? FrameState::kIncomplete : FrameState::kWhole;
+}
+
+}  // namespace
+
 FrameState InspectFrame(const BlockBuffer& received, uint32_t* length) {
   unsigned char prefix[4];
   if (received.Size() < 4 || !received.Peek(4, prefix)) return FrameState::kIncomplete;
   *length = GetU32LE(prefix);
-  if (*length < kMinPacketLength || *length > kMaxPacketLength) return FrameState::kBroken;
-  if (static_cast<uint32_t>(received.Size()) < *length) return FrameState::kIncomplete;
-  return FrameState::kWhole;
+  return Judge(*length, static_cast<size_t>(received.Size()));
+}
+
+FrameState InspectFrame(const unsigned char* bytes, size_t size, uint32_t* length) {
+  if (size < 4) return FrameState::kIncomplete;
+  *length = GetU32LE(bytes);
+  return Judge(*length, size);
 }
 
 }  // namespace scorelink

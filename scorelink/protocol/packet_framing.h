@@ -2,6 +2,7 @@
 // little-endian) counting the whole packet. Portable: no Windows headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace scorelink {
@@ -19,5 +20,7 @@ enum class FrameState { kIncomplete, kWhole, kBroken };
 // Looks at the front of the received bytes without taking any. `length` receives the length
 // prefix once all four of its bytes are there.
 FrameState InspectFrame(const BlockBuffer& received, uint32_t* length);
+// The same over the first `size` bytes of a stream held in one piece (the server's side).
+FrameState InspectFrame(const unsigned char* bytes, size_t size, uint32_t* length);
 
 }  // namespace scorelink

@@ -6,7 +6,7 @@ find_program(PAGE_TEST_NPM npm)
 find_program(PAGE_TEST_CHROMIUM chromium)
 find_program(PAGE_TEST_ICONV iconv)
 set(page_browser_dir ${CMAKE_CURRENT_SOURCE_DIR}/page/browser)
-set(page_modules_dir ${CMAKE_BINARY_DIR}/page-browser-test)
+set(page_modules_dir ${CMAKE_BINARY_DIR}/page-browser-test CACHE INTERNAL "The browser tests' Node modules")
 set(page_source_dir ${PROJECT_SOURCE_DIR}/scorelink/ui/page)
 
 if(PAGE_TEST_NODE AND PAGE_TEST_NPM AND PAGE_TEST_CHROMIUM AND PAGE_TEST_ICONV)

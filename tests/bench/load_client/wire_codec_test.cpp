@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "golden_packets.h"
+
 namespace load_test {
 namespace {
 
@@ -10,6 +12,36 @@ std::string Bytes(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));
   return s;
+}
+
+// The same table of the protocol's packets as scorelink's codec is held against.
+TEST(WireCodec, GoldenPacketsOfTheProtocol) {
+  for (const golden::Login& g : golden::Logins())
+    EXPECT_EQ(LoginRequest(g.routerValue, g.game, g.name, g.password), golden::Bytes(g.bytes)) << g.bytes;
+  for (const golden::Upload& g : golden::Uploads())
+    EXPECT_EQ(UploadRequest(g.game, g.score, g.account), golden::Bytes(g.bytes)) << g.bytes;
+  for (const golden::Registration& g : golden::Registrations())
+    EXPECT_EQ(RegisterRequest(g.routerValue, g.game, g.name, g.password, g.email), golden::Bytes(g.bytes));
+  for (const golden::RouterReply& g : golden::RouterReplies()) {
+    std::string stream = golden::Bytes(g.bytes), packet;
+    ASSERT_EQ(TakePacket(stream, &packet), Framing::kPacket) << g.bytes;
+    RouterReply reply;
+    ASSERT_TRUE(ParseRouterReply(packet, &reply)) << g.bytes;
+    EXPECT_EQ(reply.count, g.entries.size());
+    EXPECT_EQ(reply.routerValue, g.readAt23);
+    if (!g.entries.empty()) {
+      EXPECT_EQ(reply.first.host, g.entries[0].first);
+      EXPECT_EQ(reply.first.port, g.entries[0].second);
+    }
+  }
+  for (const golden::Ack& g : golden::Acks()) {
+    std::string stream = golden::Bytes(g.bytes), packet;
+    ASSERT_EQ(TakePacket(stream, &packet), Framing::kPacket) << g.bytes;
+    Ack ack;
+    ASSERT_TRUE(ParseAck(packet, &ack));
+    EXPECT_EQ(ack.type, g.type);
+    EXPECT_EQ(ack.code, g.code);
+  }
 }
 
 TEST(WireCodec, LoginOfFiveByteNameAndEmptyPasswordIsTwentyBytes) {

@@ -12,7 +12,7 @@
 #include "protocol/packet_framing.h"
 #include "protocol/reply.h"
 #include "protocol/service_requests.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
 
 using namespace scorelink;
 
@@ -52,15 +52,15 @@ bool ServiceTake(std::string& stream, Outcome& out) {
   for (;;) {
     std::string packet;
     size_t before = stream.size();
-    switch (score_service::TakePacket(stream, packet)) {
-      case score_service::Framing::kNeedMore:
+    switch (TakeFrame(stream, &packet)) {
+      case FrameState::kIncomplete:
         FUZZ_CHECK(stream.size() == before);
         return true;
-      case score_service::Framing::kBroken:
+      case FrameState::kBroken:
         FUZZ_CHECK(stream.size() == before);
         return false;
-      case score_service::Framing::kPacket:
-        FUZZ_CHECK(packet.size() == score_service::ReadU32(packet, 0));
+      case FrameState::kWhole:
+        FUZZ_CHECK(packet.size() == GetU32LE(reinterpret_cast<const unsigned char*>(packet.data())));
         FUZZ_CHECK(stream.size() + packet.size() == before);
         out.packets.push_back(packet);
         break;

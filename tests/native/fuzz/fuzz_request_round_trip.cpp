@@ -1,9 +1,9 @@
-// The client's requests read by the score service, and the service's replies read by the
-// client. Texts reach the builders as C strings, so they hold no NUL. A request whose texts fit
-// is one whole packet to both framings, the service parses back every field, and its own
-// builder (the one that test tools use to play the client) makes the very same bytes; a text
-// that does not fit gives no request at all. A reply carries its type and acknowledgement code
-// to the client's reading of it, and a reply of another exchange reads as one.
+// The client's requests read by the service's side of the codec, and the service's replies read
+// by the client. Texts reach the builders as C strings, so they hold no NUL. A request whose
+// texts fit is one whole packet to both framings, the service reads back every field, and
+// building it again from them makes the very same bytes; a text that does not fit gives no
+// request at all (and golden_packets.h holds both sides to the protocol's bytes). A reply carries its type and
+// acknowledgement code to the client's reading of it, and a reply of another exchange reads as one.
 #include <memory>
 
 #include "fuzz_check.h"
@@ -11,10 +11,9 @@
 #include "protocol/packet_framing.h"
 #include "protocol/reply.h"
 #include "protocol/service_requests.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
 
 using namespace scorelink;
-namespace svc = score_service;
 
 namespace {
 
@@ -28,7 +27,7 @@ std::string Framed(const std::string& bytes) {
   FUZZ_CHECK(InspectFrame(received, &length) == FrameState::kWhole);
   FUZZ_CHECK(length == bytes.size());
   std::string stream = bytes, packet;
-  FUZZ_CHECK(svc::TakePacket(stream, packet) == svc::Framing::kPacket);
+  FUZZ_CHECK(TakeFrame(stream, &packet) == FrameState::kWhole);
   FUZZ_CHECK(stream.empty() && packet == bytes);
   return packet;
 }
@@ -57,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(login.size() == 15 + name.size() + password.size());
     const std::string packet = Framed(login);
-    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == svc::kLoginType);
-    svc::LoginRequest parsed;
-    FUZZ_CHECK(svc::ParseLogin(packet, &parsed));
-    FUZZ_CHECK(parsed.routerValue == routerValue && parsed.game == game);
-    FUZZ_CHECK(parsed.account == name && parsed.password == password);
-    FUZZ_CHECK(svc::LoginPacket(parsed) == login);
+    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == kLoginPacket);
+    LoginFields parsed;
+    FUZZ_CHECK(ReadLoginRequest(packet, &parsed));
+    FUZZ_CHECK(parsed.routerValue == routerValue && parsed.gameId == game);
+    FUZZ_CHECK(parsed.name == name && parsed.password == password);
+    FUZZ_CHECK(LoginRequest(parsed.routerValue, parsed.gameId, parsed.name, parsed.password) == login);
   }
 
   // Upload.
@@ -72,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(upload.size() == 14 + name.size());
     const std::string packet = Framed(upload);
-    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == svc::kUploadType);
-    svc::UploadRequest parsed;
-    FUZZ_CHECK(svc::ParseUpload(packet, &parsed));
-    FUZZ_CHECK(parsed.game == game && parsed.score == score && parsed.account == name);
-    FUZZ_CHECK(svc::UploadPacket(parsed) == upload);
+    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == kUploadPacket);
+    UploadFields parsed;
+    FUZZ_CHECK(ReadUploadRequest(packet, &parsed));
+    FUZZ_CHECK(parsed.gameId == game && parsed.score == score && parsed.account == name);
+    FUZZ_CHECK(UploadRequest(parsed.gameId, parsed.score, parsed.account) == upload);
   }
 
   // Registration.
@@ -86,20 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(reg.size() == kRegistrationLength);
     const std::string packet = Framed(reg);
-    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == svc::kRegisterType);
+    FUZZ_CHECK(static_cast<uint8_t>(packet[4]) == kRegistrationPacket);
     FUZZ_CHECK(ZeroBehind(reg, kRegNameOffset, 32, name.size()));
     FUZZ_CHECK(ZeroBehind(reg, kRegPasswordOffset, 32, password.size()));
     FUZZ_CHECK(ZeroBehind(reg, kRegEmailOffset, 64, email.size()));
-    svc::RegisterRequest parsed;
-    FUZZ_CHECK(svc::ParseRegister(packet, &parsed));
-    FUZZ_CHECK(parsed.routerValue == routerValue && parsed.game == game);
-    FUZZ_CHECK(parsed.account == name && parsed.password == password && parsed.email == email);
-    FUZZ_CHECK(svc::RegisterPacket(parsed) == reg);
+    RegistrationFields parsed;
+    FUZZ_CHECK(ReadRegistrationRequest(packet, &parsed));
+    FUZZ_CHECK(parsed.routerValue == routerValue && parsed.gameId == game);
+    FUZZ_CHECK(parsed.name == name && parsed.password == password && parsed.email == email);
+    FUZZ_CHECK(RegistrationRequest(parsed.routerValue, parsed.gameId, parsed.name, parsed.password, parsed.email) ==
+               reg);
   }
 
   // The reply to each, read for each request.
   for (unsigned char sent : {kLoginPacket, kUploadPacket, kRegistrationPacket}) {
-    const std::string reply = Framed(svc::AckReply(sent, ack));
+    const std::string reply = Framed(AckPacket(sent, ack));
     for (unsigned char expected : {kLoginPacket, kUploadPacket, kRegistrationPacket}) {
       const Reply r =
           ReadReply(reinterpret_cast<const unsigned char*>(reply.data()), static_cast<int>(reply.size()), expected);

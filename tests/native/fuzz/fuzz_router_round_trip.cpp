@@ -10,7 +10,7 @@
 #include "protocol/byte_codec.h"
 #include "protocol/packet_framing.h"
 #include "protocol/router_reply.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
 
 using namespace scorelink;
 
@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t routerValue = in.U32();
   size_t count = in.Byte();
   if (count == 255) count += in.Byte() % 64;  // past what one count byte can say
-  std::vector<score_service::FrontEndAddress> frontEnds(count);
+  std::vector<FrontEndEntry> frontEnds(count);
   for (auto& f : frontEnds) {
     f.host = in.Text(24);
     f.port = in.U16();
   }
-  const std::string reply = score_service::RouterReply(frontEnds, routerValue);
+  const std::string reply = RouterReplyPacket(frontEnds, routerValue);
 
   BlockBuffer received;
   FUZZ_CHECK(received.Append(reply.data(), static_cast<int32_t>(reply.size())));

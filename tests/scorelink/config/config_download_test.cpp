@@ -25,7 +25,7 @@ const char kLocal[] = "+RouterIP=10.0.0.1\n+RouterPort=7000\n";
 class ConfigDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    score_service::ServiceScript script;
+    score_service::ServiceConfig script;
     script.pages[31] = "+RouterIP=10.9.9.9\r\n+RouterPort=7100\r\n";
     script.pages[-3] = "+RouterIP=10.3.3.3\r\n";
     script.pages[32] = "; only the address\r\n+ROUTERIP=10.2.2.2\r\n+UnrelatedKey=1\r\n";

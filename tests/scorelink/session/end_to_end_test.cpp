@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "score_service.h"
 #include "game_library.h"
+#include "scripted_service.h"
 #include "test_files.h"
 
 using namespace testing_support;
@@ -40,11 +40,11 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, LoginThroughTheInterfaceThenUploads) {
   score_service::ServiceScript script;
-  script.givenAcks[score_service::kLoginType] = {1};  // the interface logs in with empty texts
-  score_service::ScoreService service(script);
+  script.givenAcks[scorelink::kLoginPacket] = {1};  // the interface logs in with empty texts
+  score_service::ScriptedService service(script);
   ASSERT_TRUE(service.Start({0, 0, -1}));
   // The web server's file moves the router away from the closed port of the local file.
-  score_service::ServiceScript web;
+  score_service::ServiceConfig web;
   web.pages[kGame] = RouterLines(service.RouterPort());
   score_service::ScoreService webServer(web);
   ASSERT_TRUE(webServer.Start({-1, -1, 0}));

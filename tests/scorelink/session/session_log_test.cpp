@@ -10,8 +10,8 @@
 #include "config/simple_config.h"
 #include "ui/session_link.h"
 #include "protocol_fixture.h"
+#include "protocol/server_codec.h"
 #include "score_service.h"
-#include "wire_format.h"
 
 using namespace scorelink;
 using namespace testing_support;
@@ -125,7 +125,7 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
   };
   auto routerListing = [&](Servers& servers, const std::vector<wire::FrontEndAddress>& list) -> TestPeer& {
     TestPeer& router = peer(servers);
-    router.Send(wire::RouterReply(list, 0x0A0B0C0D)).CloseConnection();
+    router.Send(RouterReplyPacket(list, 0x0A0B0C0D)).CloseConnection();
     router.Start();
     return router;
   };
@@ -172,7 +172,7 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
       {"router reply cut short of its entries",
        [&](Servers& servers, Setup& setup) {
          TestPeer& router = peer(servers);
-         std::string reply = wire::RouterReply({{"127.0.0.1", closed}}, 0x0A0B0C0D);
+         std::string reply = RouterReplyPacket({{"127.0.0.1", closed}}, 0x0A0B0C0D);
          reply[4] = 3;  // announces three, holds one
          router.Send(reply).CloseConnection();
          router.Start();
@@ -207,7 +207,7 @@ TEST_F(SessionLogTest, EachFailureSaysWhichStepWhereAndWhy) {
       {"front-end silent, then answering the player's second try",
        [&](Servers& servers, Setup& setup) {
          TestPeer& frontEnd = peer(servers);
-         frontEnd.Receive(kLoginLength).Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+         frontEnd.Receive(kLoginLength).Receive(kLoginLength).Send(AckPacket('l', 1)).Hold();
          frontEnd.Start();
          TestPeer& router = routerListing(servers, {{"127.0.0.1", frontEnd.Port()}});
          setup.ini = RouterIni(router.Port());

@@ -12,8 +12,9 @@
 #include "config/simple_config.h"
 #include "protocol/exchanges.h"
 #include "protocol_fixture.h"
-#include "score_service.h"
-#include "wire_format.h"
+#include "protocol/byte_codec.h"
+#include "protocol/server_codec.h"
+#include "scripted_service.h"
 
 using namespace scorelink;
 using namespace testing_support;
@@ -53,7 +54,7 @@ DWORD WINAPI RunWorker(LPVOID argument) {
 bool Signalled(RequestEvent event) { return WaitForSingleObject(Session().requestEvents[event], 0) == WAIT_OBJECT_0; }
 void Signal(RequestEvent event) { SetEvent(Session().requestEvents[event]); }
 
-std::string RouterReply(const std::vector<wire::FrontEndAddress>& list) { return wire::RouterReply(list, 0x0A0B0C0D); }
+std::string RouterReply(const std::vector<wire::FrontEndAddress>& list) { return RouterReplyPacket(list, 0x0A0B0C0D); }
 
 const char kName[] = "alice", kPassword[] = "pw";
 const size_t kLoginLength = 15 + 5 + 2;
@@ -154,7 +155,7 @@ TEST_F(SessionWorkerTest, RouterFailures) {
 
 TEST_F(SessionWorkerTest, FrontEndsAreTriedInOrder) {
   TestPeer frontEnd;
-  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Receive(kLoginLength).Send(AckPacket('l', 1)).Hold();
   frontEnd.Start();
   TestPeer router;
   uint16_t closed = wire::ClosedLoopbackPort();
@@ -165,7 +166,8 @@ TEST_F(SessionWorkerTest, FrontEndsAreTriedInOrder) {
   EXPECT_TRUE(frontEnd.WaitScriptDone());
   // The router value is read at offset 23 whatever the count: with three entries it is the start
   // of the second entry's host text.
-  EXPECT_EQ(frontEnd.Received(), wire::LoginPacket({wire::ReadU32("127.", 0), 31, kName, kPassword}));
+  EXPECT_EQ(frontEnd.Received(),
+            LoginRequest(GetU32LE(reinterpret_cast<const unsigned char*>("127.")), 31, kName, kPassword));
 
   g_statuses.clear();
   TestPeer empty;
@@ -176,9 +178,9 @@ TEST_F(SessionWorkerTest, FrontEndsAreTriedInOrder) {
 
 TEST_F(SessionWorkerTest, FailedLoginsKeepServing) {
   TestPeer frontEnd;
-  frontEnd.Receive(kLoginLength).Send(AckReply('l', 2));
-  frontEnd.Receive(kLoginLength).Send(AckReply('m', 1));  // a reply of another exchange
-  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Receive(kLoginLength).Send(AckPacket('l', 2));
+  frontEnd.Receive(kLoginLength).Send(AckPacket('m', 1));  // a reply of another exchange
+  frontEnd.Receive(kLoginLength).Send(AckPacket('l', 1)).Hold();
   frontEnd.Start();
   TestPeer router;
   StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
@@ -209,7 +211,7 @@ TEST_F(SessionWorkerTest, FailedLoginsKeepServing) {
 
 TEST_F(SessionWorkerTest, RegistrationSucceeds) {
   TestPeer frontEnd;
-  frontEnd.Receive(kRegisterLength).Send(AckReply('n', 1)).Hold();
+  frontEnd.Receive(kRegisterLength).Send(AckPacket('n', 1)).Hold();
   frontEnd.Start();
   TestPeer router;
   StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
@@ -225,13 +227,13 @@ TEST_F(SessionWorkerTest, RegistrationSucceeds) {
   EXPECT_TRUE(Session().registered);
   EXPECT_TRUE(Session().loggedIn);
   EXPECT_TRUE(Signalled(kRegisterEvent));
-  EXPECT_EQ(frontEnd.Received(), wire::RegisterPacket({0x0A0B0C0D, 31, "bob", "secret", "bob@example.com"}));
+  EXPECT_EQ(frontEnd.Received(), RegistrationRequest(0x0A0B0C0D, 31, "bob", "secret", "bob@example.com"));
   EXPECT_NE(Log().find("Register successfully\nLogin successfully\n"), std::string::npos);
 }
 
 TEST_F(SessionWorkerTest, NoticeAndIncompleteRegistrationSendNothing) {
   TestPeer frontEnd;
-  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Receive(kLoginLength).Send(AckPacket('l', 1)).Hold();
   frontEnd.Start();
   TestPeer router;
   StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
@@ -255,7 +257,7 @@ TEST_F(SessionWorkerTest, NoticeAndIncompleteRegistrationSendNothing) {
 
 TEST_F(SessionWorkerTest, LoginGoesBeforeRegistration) {
   TestPeer frontEnd;
-  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Receive(kLoginLength).Send(AckPacket('l', 1)).Hold();
   frontEnd.Start();
   TestPeer router;
   StartRouter(router, {{"127.0.0.1", frontEnd.Port()}});
@@ -270,16 +272,16 @@ TEST_F(SessionWorkerTest, LoginGoesBeforeRegistration) {
   EXPECT_EQ(g_statuses, (std::vector<int>{0, 1}));
   EXPECT_TRUE(Signalled(kRegisterEvent)) << "untouched: nothing waits any more";
   EXPECT_TRUE(frontEnd.WaitScriptDone());
-  EXPECT_EQ(frontEnd.Received(), wire::LoginPacket({0x0A0B0C0D, 31, kName, kPassword}));
+  EXPECT_EQ(frontEnd.Received(), LoginRequest(0x0A0B0C0D, 31, kName, kPassword));
 }
 
 TEST_F(SessionWorkerTest, BytesBehindTheRouterListAreNotAFrontEndReply) {
   TestPeer frontEnd;
-  frontEnd.Receive(kLoginLength).Send(AckReply('l', 1)).Hold();
+  frontEnd.Receive(kLoginLength).Send(AckPacket('l', 1)).Hold();
   frontEnd.Start();
   TestPeer router;
   // One send: the stray reply arrives with the list.
-  router.Send(RouterReply({{"127.0.0.1", frontEnd.Port()}}) + AckReply('l', 2)).CloseConnection();
+  router.Send(RouterReply({{"127.0.0.1", frontEnd.Port()}}) + AckPacket('l', 2)).CloseConnection();
   router.Start();
   RouterAt(router.Port());
   g_reactions[0] = [] { Signal(kLoginEvent); };
@@ -292,9 +294,9 @@ TEST_F(SessionWorkerTest, BytesBehindTheRouterListAreNotAFrontEndReply) {
 TEST_F(SessionWorkerTest, UploadsWhileTheWorkerLogsInGetTheirOwnReplies) {
   const int kUploads = 8;
   wire::ServiceScript script;
-  script.givenAcks[wire::kLoginType] = {1};
-  script.givenAcks[wire::kUploadType] = std::deque<uint8_t>(kUploads, 1);
-  wire::ScoreService service(script, [](const std::string&) {});
+  script.givenAcks[kLoginPacket] = {1};
+  script.givenAcks[kUploadPacket] = std::deque<uint8_t>(kUploads, 1);
+  wire::ScriptedService service(script, [](const std::string&) {});
   ASSERT_TRUE(service.Start({0, 0, -1}));
   RouterAt(service.RouterPort());
   std::vector<bool> results;

@@ -11,7 +11,7 @@
 
 #include "game_library.h"
 #include "game_process.h"
-#include "score_service.h"
+#include "scripted_service.h"
 #include "test_files.h"
 
 using namespace testing_support;
@@ -59,9 +59,9 @@ TEST(SharedConnection, UploadsRightAfterTheWindowClosedGetTheirOwnReplies) {
   // The first entry refuses: the window stays open while the worker tries the second, logs in
   // there (asked for before the window opened) and the login's status closes the window.
   script.frontEnds = {{"127.0.0.1", score_service::ClosedLoopbackPort()}, {"127.0.0.1", 0}};
-  script.givenAcks[score_service::kLoginType] = std::deque<uint8_t>(kRuns, 1);
-  script.givenAcks[score_service::kUploadType] = std::deque<uint8_t>(kRuns * kUploadsPerRun, 1);
-  score_service::ScoreService service(script, [](const std::string&) {});
+  script.givenAcks[scorelink::kLoginPacket] = std::deque<uint8_t>(kRuns, 1);
+  script.givenAcks[scorelink::kUploadPacket] = std::deque<uint8_t>(kRuns * kUploadsPerRun, 1);
+  score_service::ScriptedService service(script, [](const std::string&) {});
   ASSERT_TRUE(service.Start({0, 0, -1}));
   ScopedFile ini(
       BesideExe("zqGameScore.ini"),

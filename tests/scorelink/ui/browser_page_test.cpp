@@ -392,7 +392,7 @@ TEST(BrowserPageOfTheLibrary, ThePageInTheLibrarysResourcesLogsThePlayerIn) {
   const int game = 5121;
   GameLibrary lib;
   ASSERT_TRUE(lib.Loaded());
-  score_service::ScoreService service{score_service::ServiceScript(), [](const std::string&) {}};
+  score_service::ScoreService service{score_service::ServiceConfig(), [](const std::string&) {}};
   service.Book().AddAccount("player1", "secret");
   ASSERT_TRUE(service.Start({0, 0, -1}));
   ScopedFile ini(BesideExe("zqGameScore.ini"),

@@ -60,7 +60,7 @@ class TypedLogin : public ::testing::Test {
   }
 
   GameLibrary lib_;
-  score_service::ScoreService service{score_service::ServiceScript(), [](const std::string&) {}};
+  score_service::ScoreService service{score_service::ServiceConfig(), [](const std::string&) {}};
   std::unique_ptr<ScopedFile> ini_, log_;
 };
 

@@ -1,5 +1,5 @@
-// One front-end connection: whole requests in, replies out, as the script says. Replies leave
-// in the order of their requests: while a password check or a score's commit is under way, the
+// One front-end connection: whole requests in, replies out. Replies leave in the order of their
+// requests: while a password check or a score's commit is under way, the
 // requests behind it wait.
 #pragma once
 
@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "protocol/server_codec.h"
 #include "score_book.h"
-#include "service_script.h"
+#include "service_config.h"
+#include "service_hooks.h"
 
 namespace score_service {
 
@@ -25,8 +27,8 @@ class FrontEndSession {
  public:
   // `wake` is called, from the book's threads, when a request that Receive or Resume left
   // waiting has its code; the transport then calls Resume. Without a request left waiting it is
-  // never called.
-  FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id,
+  // never called. `hooks` is null but in a test build of the service.
+  FrontEndSession(ScoreBook& book, ServiceHooks* hooks, const Journal& journal, int id,
                   std::function<void()> wake = std::function<void()>());
   ~FrontEndSession();  // the connection's login ends with it
   FrontEndSession(const FrontEndSession&) = delete;
@@ -49,13 +51,13 @@ class FrontEndSession {
   static ScoreBook::Acknowledge Callback(const std::shared_ptr<Deferred>& deferred);
   void Park(const std::shared_ptr<Deferred>& deferred, SessionOutput& out);
   void OnUpload(const std::string& packet, SessionOutput& out);
-  void Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out);
-  bool GivenAck(uint8_t type, uint8_t* ack);
+  void Uploaded(const scorelink::UploadFields& r, uint8_t ack, SessionOutput& out);
+  bool GivenAck(uint8_t type, uint8_t* ack) { return hooks_ != nullptr && hooks_->GivenAck(type, ack); }
   void Answer(uint8_t type, uint8_t ack, SessionOutput& out);
   void Note(const std::string& line);
 
   ScoreBook& book_;
-  ServiceScript& script_;
+  ServiceHooks* hooks_;
   const Journal& journal_;
   int id_;
   std::function<void()> wake_;
@@ -65,7 +67,7 @@ class FrontEndSession {
 };
 
 // The reply a router sends as soon as a client connects.
-std::string RouterAnswer(const std::vector<FrontEndAddress>& frontEnds, uint32_t routerValue, uint16_t ownFrontEndPort,
-                         const Journal& journal);
+std::string RouterAnswer(const std::vector<scorelink::FrontEndEntry>& frontEnds, uint32_t routerValue,
+                         uint16_t ownFrontEndPort, const Journal& journal);
 
 }  // namespace score_service

@@ -105,10 +105,11 @@ struct ServerParts {
 
 class ScoreService::Server : private ServerParts, public KHostedSessionBase {
  public:
-  Server(ServiceScript& script, const Journal& journal, ScoreBook& book, const TransportSettings& settings,
-         const PageSettings& page)
+  Server(const ServiceConfig& config, ServiceHooks* hooks, const Journal& journal, ScoreBook& book,
+         const TransportSettings& settings, const PageSettings& page)
       : KHostedSessionBase(&service_application_),
-        script_(script),
+        config_(config),
+        hooks_(hooks),
         journal_(journal),
         book_(book),
         settings_(settings) {
@@ -196,14 +197,15 @@ class ScoreService::Server : private ServerParts, public KHostedSessionBase {
   bool Quiet(const std::vector<Link*>& all);
   void PostServeReady();
 
-  ServiceScript& script_;
+  const ServiceConfig& config_;
+  ServiceHooks* const hooks_;  // null but in a test build
   const Journal& journal_;
   ScoreBook& book_;
   TransportSettings settings_;
   std::unique_ptr<Listener> listeners_[3];
   std::vector<FrontEndAddress> frontEnds_;
   // The router answers a list given on the command line rather than the store's live one.
-  bool FixedList() const { return !script_.listLive || !script_.frontEnds.empty(); }
+  bool FixedList() const { return !config_.listLive || !config_.frontEnds.empty(); }
   ScorePageSource scorePage_;
   std::unique_ptr<PageServer> pages_;  // the score page's thread, once the store is open
 
@@ -275,7 +277,7 @@ bool ScoreService::Server::Start(const ServicePorts& ports) {
   if (!book_.Opened()) return false;
   // A fixed list is the store's too (as before routers read the live front-ends); the live one
   // is the book's view of the store.
-  if (FixedList() && !book_.Data()->SetFrontEnds(script_.frontEnds)) return false;
+  if (FixedList() && !book_.Data()->SetFrontEnds(config_.frontEnds)) return false;
   if (FixedList()) frontEnds_ = book_.Data()->FrontEnds();
   pages_.reset(new PageServer(
       // Scores committed by any front-end sharing the store make a kept page stale.
@@ -378,9 +380,9 @@ void ScoreService::Server::Begin(Link& link) {
   SessionOutput first;
   switch (link.listener->kind) {
     case kRouter:
-      if (script_.routerMode == RouterMode::kAnswer) {
+      if (hooks_ == nullptr || hooks_->RouterAnswers()) {
         first.send =
-            RouterAnswer(FixedList() ? frontEnds_ : book_.RouterList(), script_.routerValue, Port(kFrontEnd), journal_);
+            RouterAnswer(FixedList() ? frontEnds_ : book_.RouterList(), config_.routerValue, Port(kFrontEnd), journal_);
         first.close = true;
       } else {
         journal_("router: connection held without an answer");
@@ -391,7 +393,7 @@ void ScoreService::Server::Begin(Link& link) {
       const DWORD generation = link.generation;
       // On the store's thread, right after the commit: the reply is written by the completion
       // threads, so that the next commit need not wait for the writes of this one.
-      link.frontEnd.reset(new FrontEndSession(book_, script_, journal_, nextSession_++,
+      link.frontEnd.reset(new FrontEndSession(book_, hooks_, journal_, nextSession_++,
                                               [this, self, generation] { Ready(self, generation); }));
       break;
     }
@@ -399,7 +401,7 @@ void ScoreService::Server::Begin(Link& link) {
       Link* self = &link;
       const DWORD generation = link.generation;
       // On the page thread, once the page is built: written by the completion threads.
-      link.http.reset(new HttpExchange(script_.pages, journal_, pages_.get(), &book_.Metrics(),
+      link.http.reset(new HttpExchange(config_.pages, journal_, pages_.get(), &book_.Metrics(),
                                        [this, self, generation] { Ready(self, generation); }));
       break;
     }
@@ -610,9 +612,10 @@ StoreSettings Journaled(StoreSettings store, const Journal& journal) {
 
 }  // namespace
 
-ScoreService::ScoreService(ServiceScript script, Journal journal, const StoreSettings& store,
-                           const TransportSettings& transport, const PageSettings& page)
-    : script_(std::move(script)),
+ScoreService::ScoreService(ServiceConfig config, Journal journal, const StoreSettings& store,
+                           const TransportSettings& transport, const PageSettings& page, ServiceHooks* hooks)
+    : config_(std::move(config)),
+      hooks_(hooks),
       journal_(OneLineAtATime(std::move(journal))),
       book_(Journaled(store, journal_)),
       transport_(transport),
@@ -628,7 +631,7 @@ ScoreService::~ScoreService() {
 
 bool ScoreService::Start(const ServicePorts& ports) {
   if (server_) return false;
-  server_.reset(new Server(script_, journal_, book_, transport_, page_));
+  server_.reset(new Server(config_, hooks_, journal_, book_, transport_, page_));
   if (!server_->Start(ports)) {
     server_.reset();
     return false;

@@ -17,9 +17,10 @@
 
 #include "score_service.h"
 #include "service_sockets.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
 
 using namespace score_service;
+using namespace scorelink;
 using namespace testing_support;
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(StoreOnDisk, ADamagedStoreIsRefusedAtStartWithAMessageThatSaysSo) {
     StoreSettings settings = Settings(path_);
     settings.check = check;
     ScoreService service(
-        ServiceScript(), [](const std::string&) {}, settings);
+        ServiceConfig(), [](const std::string&) {}, settings);
     std::string error;
     EXPECT_FALSE(service.Book().Opened(&error));
     EXPECT_NE(error.find(path_ + " is damaged"), std::string::npos) << error;
@@ -122,7 +123,7 @@ TEST_F(StoreOnDisk, UncheckedAFailedReadOrCommitIsJournaledAndThePageAnswersAnEr
   StoreSettings settings = Settings(path_);
   settings.check = StoreSettings::Check::kNone;
   Lines journal;
-  ScoreService service(ServiceScript(), journal.Sink(), settings);
+  ScoreService service(ServiceConfig(), journal.Sink(), settings);
   ASSERT_TRUE(service.Book().AddAccount("alice", "pw"));
   ASSERT_TRUE(service.Start());
 
@@ -136,8 +137,8 @@ TEST_F(StoreOnDisk, UncheckedAFailedReadOrCommitIsJournaledAndThePageAnswersAnEr
 
   SOCKET s = Connect(service.FrontEndPort());
   ASSERT_NE(s, INVALID_SOCKET);
-  ASSERT_TRUE(SendAll(s, LoginPacket({1, 31, "alice", "pw"}) + UploadPacket({31, 1, "alice"})));
-  EXPECT_EQ(Receive(s, 12), AckReply(kLoginType, 1) + AckReply(kUploadType, 3));
+  ASSERT_TRUE(SendAll(s, LoginRequest(1, 31, "alice", "pw") + UploadRequest(31, 1, "alice")));
+  EXPECT_EQ(Receive(s, 12), AckPacket(kLoginPacket, 1) + AckPacket(kUploadPacket, 3));
   closesocket(s);
   service.Stop();
   EXPECT_TRUE(journal.Has("store: the commit of 1 score(s) failed"));
@@ -145,13 +146,13 @@ TEST_F(StoreOnDisk, UncheckedAFailedReadOrCommitIsJournaledAndThePageAnswersAnEr
 
 TEST_F(StoreOnDisk, TheOnlineBackupHoldsEveryAcknowledgedScoreWhilePlayersGoOnUploading) {
   ScoreService service(
-      ServiceScript(), [](const std::string&) {}, Settings(path_));
+      ServiceConfig(), [](const std::string&) {}, Settings(path_));
   ASSERT_TRUE(service.Book().AddAccount("alice", "pw"));
   ASSERT_TRUE(service.Start());
   SOCKET s = Connect(service.FrontEndPort());
   ASSERT_NE(s, INVALID_SOCKET);
-  ASSERT_TRUE(SendAll(s, LoginPacket({1, 31, "alice", "pw"})));
-  ASSERT_EQ(Receive(s, 6), AckReply(kLoginType, 1));
+  ASSERT_TRUE(SendAll(s, LoginRequest(1, 31, "alice", "pw")));
+  ASSERT_EQ(Receive(s, 6), AckPacket(kLoginPacket, 1));
 
   // One player uploads without a pause, one score after the other's acknowledgement.
   std::atomic<int> acknowledged{0};
@@ -160,7 +161,7 @@ TEST_F(StoreOnDisk, TheOnlineBackupHoldsEveryAcknowledgedScoreWhilePlayersGoOnUp
   std::condition_variable counted;
   std::thread player([&] {
     for (int i = 0; !done; ++i) {
-      if (!SendAll(s, UploadPacket({31, i, "alice"})) || Receive(s, 6) != AckReply(kUploadType, 1)) break;
+      if (!SendAll(s, UploadRequest(31, i, "alice")) || Receive(s, 6) != AckPacket(kUploadPacket, 1)) break;
       std::lock_guard<std::mutex> hold(lock);
       ++acknowledged;
       counted.notify_all();

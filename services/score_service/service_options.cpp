@@ -26,9 +26,6 @@ const char kUsage[] =
     "                         front-end (default: the live front-ends of the store)\n"
     "  --no-frontends         the router lists nothing (N = 0)\n"
     "  --router-value N       the value the router hands out\n"
-    "  --router-mode answer|silent\n"
-    "  --frontend-mode answer|silent|wrong-type|close-mid-packet\n"
-    "  --ack login|upload|register=CODE[,CODE...]   acknowledgements to give first, in order\n"
     "  --account NAME:PASSWORD[:EMAIL]\n"
     "  --page GAME=FILE       the web server's configuration file for that game\n"
     "  --ready-file FILE      written with the ports once listening\n"
@@ -81,27 +78,12 @@ bool Port(const std::string& text, int* port) {
   return true;
 }
 
-bool FrontEnd(const std::string& text, ServiceScript& script) {
+bool FrontEnd(const std::string& text, ServiceConfig& config) {
   size_t colon = text.rfind(':');
   long long port;
   if (colon == std::string::npos || colon == 0 || colon > 15 || !ToInt(text.substr(colon + 1), 0, 65535, &port))
     return false;
-  script.frontEnds.push_back({text.substr(0, colon), static_cast<uint16_t>(port)});
-  return true;
-}
-
-bool Acks(const std::string& text, ServiceScript& script) {
-  static const std::map<std::string, uint8_t> types = {
-      {"login", kLoginType}, {"upload", kUploadType}, {"register", kRegisterType}};
-  size_t eq = text.find('=');
-  auto type = types.find(text.substr(0, eq));
-  if (eq == std::string::npos || type == types.end()) return false;
-  std::string codes = text.substr(eq + 1) + ",";
-  for (size_t from = 0, comma; (comma = codes.find(',', from)) != std::string::npos; from = comma + 1) {
-    long long code;
-    if (!ToInt(codes.substr(from, comma - from), 0, 255, &code)) return false;
-    script.givenAcks[type->second].push_back(static_cast<uint8_t>(code));
-  }
+  config.frontEnds.push_back({text.substr(0, colon), static_cast<uint16_t>(port)});
   return true;
 }
 
@@ -143,25 +125,15 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--frontend-port") return Port(value, &o.ports.frontEnd);
   if (name == "--http-port") return Port(value, &o.ports.http);
   if (name == "--frontend") {
-    if (!listed) o.script.frontEnds.clear();
+    if (!listed) o.config.frontEnds.clear();
     listed = true;
-    o.script.listLive = false;
-    return FrontEnd(value, o.script);
+    o.config.listLive = false;
+    return FrontEnd(value, o.config);
   }
   if (name == "--public-address") return !(o.ports.publicAddress = value).empty() && DottedAddress(value);
   if (name == "--report-interval-ms") return ToInt(value, 1, 600000, &v) && (o.store.reportIntervalMs = int(v), true);
   if (name == "--frontend-expiry-ms") return ToInt(value, 1, 3600000, &v) && (o.store.liveWithinMs = int(v), true);
-  if (name == "--router-value") return ToInt(value, 0, 0xFFFFFFFFll, &v) && (o.script.routerValue = uint32_t(v), true);
-  if (name == "--router-mode")
-    return OneOf(value, {{"answer", RouterMode::kAnswer}, {"silent", RouterMode::kSilent}}, &o.script.routerMode);
-  if (name == "--frontend-mode")
-    return OneOf(value,
-                 {{"answer", FrontEndMode::kAnswer},
-                  {"silent", FrontEndMode::kSilent},
-                  {"wrong-type", FrontEndMode::kWrongType},
-                  {"close-mid-packet", FrontEndMode::kCloseMidPacket}},
-                 &o.script.frontEndMode);
-  if (name == "--ack") return Acks(value, o.script);
+  if (name == "--router-value") return ToInt(value, 0, 0xFFFFFFFFll, &v) && (o.config.routerValue = uint32_t(v), true);
   if (name == "--account") return Account(value, o.accounts);
   if (name == "--page") {
     size_t eq = value.find('=');
@@ -201,8 +173,8 @@ bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options,
   options->store.path = kDefaultDatabase;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--no-frontends") {
-      options->script.frontEnds.clear();
-      options->script.listLive = false;
+      options->config.frontEnds.clear();
+      options->config.listLive = false;
       listed = true;
       continue;
     }

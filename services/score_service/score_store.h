@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "password_hash.h"
+#include "protocol/router_reply.h"
 #include "score_schema.h"
-#include "wire_format.h"
 
 namespace score_service {
+
+// An entry of the router's list as the protocol carries it.
+using FrontEndAddress = scorelink::FrontEndEntry;
 
 struct ScoreRecord {
   int32_t game = 0;

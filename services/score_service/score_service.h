@@ -1,5 +1,5 @@
-// The local score service: router, front-end and web server, served on wirekit's completion-port
-// layer by a few threads. The protocol lives in wire_format, front_end_session and
+// The score service: router, front-end and web server, served on wirekit's completion-port layer
+// by a few threads. The protocol lives in scorelink's wire codec, front_end_session and
 // http_responder, the accounts and scores in the store; this is only the transport under them.
 #pragma once
 
@@ -9,7 +9,8 @@
 
 #include "score_book.h"
 #include "score_page.h"
-#include "service_script.h"
+#include "service_config.h"
+#include "service_hooks.h"
 
 namespace score_service {
 
@@ -41,10 +42,12 @@ class ScoreService {
   // An empty journal prints each line to standard output, and the store's failed reads and
   // commits go there too unless `store` names a journal of its own. The store opens with the
   // service (see Book().Opened); by default it lives in memory.
-  explicit ScoreService(ServiceScript script = ServiceScript(), Journal journal = Journal(),
+  // `hooks` (kept by the caller, and outliving the service) is for a test build only; the
+  // product passes none.
+  explicit ScoreService(ServiceConfig config = ServiceConfig(), Journal journal = Journal(),
                         const StoreSettings& store = StoreSettings(),
                         const TransportSettings& transport = TransportSettings(),
-                        const PageSettings& page = PageSettings());
+                        const PageSettings& page = PageSettings(), ServiceHooks* hooks = nullptr);
   ~ScoreService();
   ScoreService(const ScoreService&) = delete;
   ScoreService& operator=(const ScoreService&) = delete;
@@ -67,7 +70,8 @@ class ScoreService {
 
  private:
   class Server;
-  ServiceScript script_;
+  ServiceConfig config_;
+  ServiceHooks* hooks_;
   Journal journal_;
   ScoreBook book_;
   TransportSettings transport_;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "printable_text.h"
+
 namespace score_service {
 namespace {
 

@@ -14,7 +14,7 @@ struct AccountOption {
 
 struct ServiceOptions {
   ServicePorts ports;
-  ServiceScript script;
+  ServiceConfig config;
   std::vector<AccountOption> accounts;
   std::vector<std::pair<int32_t, std::string>> pageFiles;  // game, file holding its page
   std::string readyFile;                                   // written once every listener is open

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "score_service.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
+#include "scripted_service.h"
 
 using namespace score_service;
+using namespace scorelink;
 
 namespace {
 
@@ -53,7 +55,7 @@ class ServiceOverSockets : public ::testing::Test {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     // Logins are given, so that a crowd needs no password hashing.
-    script_.givenAcks[kLoginType] = std::deque<uint8_t>(kPlayers, 1);
+    script_.givenAcks[kLoginPacket] = std::deque<uint8_t>(kPlayers, 1);
   }
   void TearDown() override {
     for (SOCKET s : clients_) closesocket(s);
@@ -76,28 +78,28 @@ class ServiceOverSockets : public ::testing::Test {
 }  // namespace
 
 TEST_F(ServiceOverSockets, ACrowdIsServedAtOnceInOrderAndAStopUnderLoadLosesNoAcknowledgedScore) {
-  ScoreService service(script_, [](const std::string&) {});
+  ScriptedService service(script_, [](const std::string&) {});
   ASSERT_TRUE(service.Start());
   std::vector<SOCKET> crowd = Crowd(service.FrontEndPort());
   ASSERT_EQ(crowd.size(), static_cast<size_t>(kPlayers));
 
   // Every player logs in and sends two uploads in one piece: the replies come back in order.
   for (int i = 0; i < kPlayers; ++i)
-    ASSERT_TRUE(SendAll(crowd[i], LoginPacket({1, 31, Name(i), "pw"}) + UploadPacket({31, i, Name(i)}) +
-                                      UploadPacket({31, -i, Name(i)})));
-  const std::string expected = AckReply(kLoginType, 1) + AckReply(kUploadType, 1) + AckReply(kUploadType, 1);
+    ASSERT_TRUE(SendAll(
+        crowd[i], LoginRequest(1, 31, Name(i), "pw") + UploadRequest(31, i, Name(i)) + UploadRequest(31, -i, Name(i))));
+  const std::string expected = AckPacket(kLoginPacket, 1) + AckPacket(kUploadPacket, 1) + AckPacket(kUploadPacket, 1);
   for (int i = 0; i < kPlayers; ++i) ASSERT_EQ(Receive(crowd[i], expected.size()), expected) << i;
   EXPECT_EQ(service.OpenConnections(), kPlayers);
   EXPECT_EQ(service.Book().Records().size(), static_cast<size_t>(2 * kPlayers));
 
   // Then everybody uploads once more and the service stops while those are in flight.
-  for (int i = 0; i < kPlayers; ++i) ASSERT_TRUE(SendAll(crowd[i], UploadPacket({32, i, Name(i)})));
+  for (int i = 0; i < kPlayers; ++i) ASSERT_TRUE(SendAll(crowd[i], UploadRequest(32, i, Name(i))));
   service.Stop();
   EXPECT_EQ(service.OpenConnections(), 0);
   int acknowledged = 0;
   for (int i = 0; i < kPlayers; ++i) {
-    const std::string reply = Receive(crowd[i], AckReply(kUploadType, 1).size());
-    if (reply == AckReply(kUploadType, 1))
+    const std::string reply = Receive(crowd[i], AckPacket(kUploadPacket, 1).size());
+    if (reply == AckPacket(kUploadPacket, 1))
       ++acknowledged;
     else
       EXPECT_EQ(reply, "") << "a connection either got its acknowledgement or was closed";
@@ -109,7 +111,7 @@ TEST_F(ServiceOverSockets, ACrowdIsServedAtOnceInOrderAndAStopUnderLoadLosesNoAc
 }
 
 TEST_F(ServiceOverSockets, ACrowdThatLeftHoldsNoMoreThanThePostedAccepts) {
-  ScoreService service(script_, [](const std::string&) {});
+  ScriptedService service(script_, [](const std::string&) {});
   ASSERT_TRUE(service.Start());
   const long posted = service.PostedAccepts();
   EXPECT_EQ(posted, 3 * 32) << "router, front-end and web server";
@@ -127,24 +129,24 @@ TEST_F(ServiceOverSockets, ACrowdThatLeftHoldsNoMoreThanThePostedAccepts) {
 
 TEST_F(ServiceOverSockets, RouterAnswersAndClosesAndOnlyTheChosenAddressListens) {
   script_.frontEnds = {{"127.0.0.1", 0}, {"127.0.0.1", 7005}};
-  ScoreService service(script_, [](const std::string&) {});
+  ScriptedService service(script_, [](const std::string&) {});
   ASSERT_TRUE(service.Start());
   SOCKET router = Connect("127.0.0.1", service.RouterPort());
   ASSERT_NE(router, INVALID_SOCKET);
   clients_.push_back(router);
   const std::string reply = Receive(router, 1000);
-  EXPECT_EQ(reply, RouterReply({{"127.0.0.1", service.FrontEndPort()}, {"127.0.0.1", 7005}}, script_.routerValue))
+  EXPECT_EQ(reply, RouterReplyPacket({{"127.0.0.1", service.FrontEndPort()}, {"127.0.0.1", 7005}}, script_.routerValue))
       << "the whole list, then a close";
   EXPECT_EQ(Connect("127.0.0.2", service.RouterPort()), INVALID_SOCKET) << "127.0.0.1 only, by default";
 
-  ScoreService elsewhere(script_, [](const std::string&) {});
+  ScriptedService elsewhere(script_, [](const std::string&) {});
   ServicePorts ports;
   ports.address = "127.0.0.2";
   ASSERT_TRUE(elsewhere.Start(ports));
   SOCKET there = Connect("127.0.0.2", elsewhere.RouterPort());
   EXPECT_NE(there, INVALID_SOCKET);
   if (there != INVALID_SOCKET) clients_.push_back(there);
-  ScoreService nowhere(script_, [](const std::string&) {});
+  ScriptedService nowhere(script_, [](const std::string&) {});
   ports.address = "localhost";
   EXPECT_FALSE(nowhere.Start(ports)) << "a dotted address only";
 }
@@ -163,14 +165,14 @@ TEST_F(ServiceOverSockets, AConnectionThatHoldsTooMuchIsReadAgainOnceItsRepliesA
   // Refused logins are answered at once, uploads only after their commits: both kinds pile up.
   std::string requests, expected;
   for (int i = 0; i < 400; ++i) {
-    requests += LoginPacket({1, 31, "nobody", "pw"});
-    expected += AckReply(kLoginType, 2);
+    requests += LoginRequest(1, 31, "nobody", "pw");
+    expected += AckPacket(kLoginPacket, 2);
   }
-  requests += LoginPacket({1, 31, "p", "pw"});
-  expected += AckReply(kLoginType, 1);
+  requests += LoginRequest(1, 31, "p", "pw");
+  expected += AckPacket(kLoginPacket, 1);
   for (int i = 0; i < 60; ++i) {
-    requests += UploadPacket({31, i, "p"});
-    expected += AckReply(kUploadType, 1);
+    requests += UploadRequest(31, i, "p");
+    expected += AckPacket(kUploadPacket, 1);
   }
   ASSERT_TRUE(SendAll(s, requests));
   EXPECT_EQ(Receive(s, expected.size()), expected);

@@ -18,9 +18,10 @@
 
 #include "score_service.h"
 #include "service_sockets.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
 
 using namespace score_service;
+using namespace scorelink;
 using namespace testing_support;
 
 namespace {
@@ -84,7 +85,7 @@ class PageOverSockets : public ::testing::Test {
   uint8_t LogIn(uint16_t port, const std::string& name, const std::string& password, double* seconds = nullptr) {
     SOCKET s = Open(port);
     const auto start = std::chrono::steady_clock::now();
-    if (s == INVALID_SOCKET || !SendAll(s, LoginPacket({1, 31, name, password}))) return 0;
+    if (s == INVALID_SOCKET || !SendAll(s, LoginRequest(1, 31, name, password))) return 0;
     const std::string reply = Receive(s, 6);
     if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reply.size() == 6 ? static_cast<uint8_t>(reply[5]) : 0;
@@ -107,7 +108,7 @@ TEST_F(PageOverSockets, TheBoardListsEachPlayerOnceWithinItsBoundsAndCommitsRefr
   bounds.scoresPerAccount = 3;
   bounds.refreshMs = 0;  // every commit makes the next request build the page again
   ScoreService service(
-      ServiceScript(), [](const std::string&) {}, QuickHashes(), TransportSettings(), bounds);
+      ServiceConfig(), [](const std::string&) {}, QuickHashes(), TransportSettings(), bounds);
   ASSERT_TRUE(service.Book().AddAccount("alice", "pw"));
   ASSERT_TRUE(service.Start());
   Filler fill(service.Book());
@@ -150,8 +151,8 @@ TEST_F(PageOverSockets, TheBoardListsEachPlayerOnceWithinItsBoundsAndCommitsRefr
 
   // A commit, and the board shows it at the next request.
   SOCKET player = Open(service.FrontEndPort());
-  ASSERT_TRUE(SendAll(player, LoginPacket({1, 31, "alice", "pw"}) + UploadPacket({1, 99, "alice"})));
-  ASSERT_EQ(Receive(player, 12), AckReply(kLoginType, 1) + AckReply(kUploadType, 1));
+  ASSERT_TRUE(SendAll(player, LoginRequest(1, 31, "alice", "pw") + UploadRequest(1, 99, "alice")));
+  ASSERT_EQ(Receive(player, 12), AckPacket(kLoginPacket, 1) + AckPacket(kUploadPacket, 1));
   const std::string after = GameTable(Get(http, "/Myhouse/Index.asp"), 1);
   EXPECT_NE(after.find(">alice</a></td><td class=\"score\">99<"), std::string::npos) << after;
   EXPECT_EQ(Count(after, ">alice<"), 1u);
@@ -159,13 +160,13 @@ TEST_F(PageOverSockets, TheBoardListsEachPlayerOnceWithinItsBoundsAndCommitsRefr
 
 TEST_F(PageOverSockets, NamesWithControlBytesAreRefusedAtRegistrationAndShownEscapedWhenStored) {
   ScoreService service(
-      ServiceScript(), [](const std::string&) {}, QuickHashes());
+      ServiceConfig(), [](const std::string&) {}, QuickHashes());
   ASSERT_TRUE(service.Start());
   const std::string evil = "x\x1B[2J\a\r\n";
   SOCKET s = Open(service.FrontEndPort());
-  ASSERT_TRUE(SendAll(s, RegisterPacket({1, 31, evil, "pw", "evil@example.com"}) +
-                             RegisterPacket({1, 31, "plain", "pw", "plain@example.com"})));
-  EXPECT_EQ(Receive(s, 12), AckReply(kRegisterType, 3) + AckReply(kRegisterType, 1));
+  ASSERT_TRUE(SendAll(s, RegistrationRequest(1, 31, evil, "pw", "evil@example.com") +
+                             RegistrationRequest(1, 31, "plain", "pw", "plain@example.com")));
+  EXPECT_EQ(Receive(s, 12), AckPacket(kRegistrationPacket, 3) + AckPacket(kRegistrationPacket, 1));
   EXPECT_FALSE(service.Book().HasAccount(evil));
 
   // One stored before names were checked is shown with its control bytes spelled out.
@@ -186,14 +187,14 @@ TEST_F(PageOverSockets, TheMetricsPageCountsAnswersRefusalsAndLatencies) {
   StoreSettings store = QuickHashes();
   store.lowestGame = 0;  // negative games refused, for the count of refusals
   ScoreService service(
-      ServiceScript(), [](const std::string&) {}, store);
+      ServiceConfig(), [](const std::string&) {}, store);
   ASSERT_TRUE(service.Book().AddAccount("alice", "pw"));
   ASSERT_TRUE(service.Start());
   SOCKET s = Open(service.FrontEndPort());
-  ASSERT_TRUE(SendAll(s, LoginPacket({1, 31, "alice", "bad"}) + LoginPacket({1, 31, "alice", "pw"}) +
-                             UploadPacket({31, 5, "alice"}) + UploadPacket({-1, 5, "alice"})));
-  EXPECT_EQ(Receive(s, 24),
-            AckReply(kLoginType, 2) + AckReply(kLoginType, 1) + AckReply(kUploadType, 1) + AckReply(kUploadType, 2));
+  ASSERT_TRUE(SendAll(s, LoginRequest(1, 31, "alice", "bad") + LoginRequest(1, 31, "alice", "pw") +
+                             UploadRequest(31, 5, "alice") + UploadRequest(-1, 5, "alice")));
+  EXPECT_EQ(Receive(s, 24), AckPacket(kLoginPacket, 2) + AckPacket(kLoginPacket, 1) + AckPacket(kUploadPacket, 1) +
+                                AckPacket(kUploadPacket, 2));
   EXPECT_EQ(StatusLine(Get(service.HttpPort(), "/Myhouse/Index.asp")), "HTTP/1.0 200 OK");
 
   const std::string metrics = Get(service.HttpPort(), "/metrics");
@@ -223,7 +224,7 @@ TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesLoginsAndUploadsThe
   store.path = path;
   {
     ScoreService service(
-        ServiceScript(), [](const std::string&) {}, store);
+        ServiceConfig(), [](const std::string&) {}, store);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(service.Book().AddAccount("player" + std::to_string(i), "pw"));
     ASSERT_TRUE(service.Start());
     // 30,000 scores under as many games, as the attack that made the old page 8 MiB.
@@ -246,12 +247,12 @@ TEST_F(PageOverSockets, AFloodOfPageRequestsOnABigStoreLeavesLoginsAndUploadsThe
     // Logins on connections of their own, and uploads of one player logged in all along.
     std::vector<double> quiet(5), loaded(5), quietUploads(5), loadedUploads(5);
     SOCKET uploader = Open(frontEnd);
-    ASSERT_TRUE(SendAll(uploader, LoginPacket({1, 31, "player19", "pw"})));
-    ASSERT_EQ(Receive(uploader, 6), AckReply(kLoginType, 1));
+    ASSERT_TRUE(SendAll(uploader, LoginRequest(1, 31, "player19", "pw")));
+    ASSERT_EQ(Receive(uploader, 6), AckPacket(kLoginPacket, 1));
     auto upload = [&](double* seconds) {
       const auto start = std::chrono::steady_clock::now();
       const bool acknowledged =
-          SendAll(uploader, UploadPacket({7, 1, "player19"})) && Receive(uploader, 6) == AckReply(kUploadType, 1);
+          SendAll(uploader, UploadRequest(7, 1, "player19")) && Receive(uploader, 6) == AckPacket(kUploadPacket, 1);
       *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       return acknowledged;
     };

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "printable_text.h"
+#include "protocol/byte_codec.h"
+
 namespace score_service {
 namespace {
 
@@ -15,10 +18,6 @@ std::string Format(const char* format, ...) {
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   return line;
-}
-
-uint8_t OtherType(uint8_t type) {
-  return type == kLoginType ? kUploadType : type == kUploadType ? kRegisterType : kLoginType;
 }
 
 }  // namespace
@@ -35,9 +34,9 @@ struct FrontEndSession::Deferred {
   std::function<void()> wake;
 };
 
-FrontEndSession::FrontEndSession(ScoreBook& book, ServiceScript& script, const Journal& journal, int id,
+FrontEndSession::FrontEndSession(ScoreBook& book, ServiceHooks* hooks, const Journal& journal, int id,
                                  std::function<void()> wake)
-    : book_(book), script_(script), journal_(journal), id_(id), wake_(std::move(wake)) {
+    : book_(book), hooks_(hooks), journal_(journal), id_(id), wake_(std::move(wake)) {
   book_.Begin(id_);
 }
 
@@ -72,10 +71,11 @@ SessionOutput FrontEndSession::Resume() {
 void FrontEndSession::Serve(SessionOutput& out) {
   std::string packet;
   while (!waiting_ && !out.close) {
-    Framing framing = TakePacket(stream_, packet);
-    if (framing == Framing::kNeedMore) break;
-    if (framing == Framing::kBroken) {
-      Note(Format("length prefix %u out of bounds, closing", ReadU32(stream_, 0)));
+    const scorelink::FrameState framing = scorelink::TakeFrame(stream_, &packet);
+    if (framing == scorelink::FrameState::kIncomplete) break;
+    if (framing == scorelink::FrameState::kBroken) {
+      Note(Format("length prefix %u out of bounds, closing",
+                  scorelink::GetU32LE(reinterpret_cast<const unsigned char*>(stream_.data()))));
       out.close = true;
       break;
     }
@@ -85,33 +85,17 @@ void FrontEndSession::Serve(SessionOutput& out) {
 }
 
 void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
-  uint8_t type = static_cast<uint8_t>(packet[4]);
-  uint8_t ack;
-  if (type == kLoginType) {
-    OnLogin(packet, out);
-    return;
-  } else if (type == kRegisterType) {
-    OnRegister(packet, out);
-    return;
-  } else if (type == kUploadType) {
-    OnUpload(packet, out);
-    return;
-  } else {
-    Note(Format("packet of unknown type 0x%02X (%u bytes) ignored", type, static_cast<unsigned>(packet.size())));
-    return;
+  const uint8_t type = static_cast<uint8_t>(packet[4]);
+  switch (type) {
+    case scorelink::kLoginPacket:
+      return OnLogin(packet, out);
+    case scorelink::kRegistrationPacket:
+      return OnRegister(packet, out);
+    case scorelink::kUploadPacket:
+      return OnUpload(packet, out);
+    default:
+      Note(Format("packet of unknown type 0x%02X (%u bytes) ignored", type, static_cast<unsigned>(packet.size())));
   }
-  Answer(type, ack, out);
-}
-
-bool FrontEndSession::GivenAck(uint8_t type, uint8_t* ack) {
-  // The script is shared by every connection, and connections are served on several threads.
-  static std::mutex lock;
-  std::lock_guard<std::mutex> hold(lock);
-  auto given = script_.givenAcks.find(type);
-  if (given == script_.givenAcks.end() || given->second.empty()) return false;
-  *ack = given->second.front();
-  given->second.pop_front();
-  return true;
 }
 
 // A request whose code comes later, from another thread: its callback for the book, and the
@@ -150,108 +134,95 @@ void FrontEndSession::Park(const std::shared_ptr<Deferred>& deferred, SessionOut
 }
 
 void FrontEndSession::OnLogin(const std::string& packet, SessionOutput& out) {
-  LoginRequest r;
-  if (!ParseLogin(packet, &r)) {
+  scorelink::LoginFields r;
+  if (!scorelink::ReadLoginRequest(packet, &r)) {
     Note("malformed login request");
-    return Answer(kLoginType, kAckServerError, out);
+    return Answer(scorelink::kLoginPacket, kAckServerError, out);
   }
   // The password stays out of the journal.
   auto finish = [this, r](uint8_t ack, SessionOutput& o) {
-    Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", PrintableText(r.account).c_str(), r.game,
+    Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", PrintableText(r.name).c_str(), r.gameId,
                 r.routerValue, ack));
-    Answer(kLoginType, ack, o);
+    Answer(scorelink::kLoginPacket, ack, o);
   };
-  uint8_t ack;
-  if (GivenAck(kLoginType, &ack)) {
-    if (ack == kAckOk) book_.Admit(r.account, id_);
+  uint8_t ack = 0;
+  if (GivenAck(scorelink::kLoginPacket, &ack)) {
+    if (ack == kAckOk) book_.Admit(r.name, id_);
     return finish(ack, out);
   }
   std::shared_ptr<Deferred> deferred = Defer(finish);
-  book_.Login(r.account, r.password, id_, Callback(deferred));
+  book_.Login(r.name, r.password, id_, Callback(deferred));
   Park(deferred, out);
 }
 
 void FrontEndSession::OnRegister(const std::string& packet, SessionOutput& out) {
-  RegisterRequest r;
-  if (!ParseRegister(packet, &r)) {
+  scorelink::RegistrationFields r;
+  if (!scorelink::ReadRegistrationRequest(packet, &r)) {
     Note("malformed registration request");
-    return Answer(kRegisterType, kAckServerError, out);
+    return Answer(scorelink::kRegistrationPacket, kAckServerError, out);
   }
   auto finish = [this, r](uint8_t ack, SessionOutput& o) {
-    Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u",
-                PrintableText(r.account).c_str(), PrintableText(r.email).c_str(), r.game, r.routerValue, ack));
-    Answer(kRegisterType, ack, o);
+    Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u", PrintableText(r.name).c_str(),
+                PrintableText(r.email).c_str(), r.gameId, r.routerValue, ack));
+    Answer(scorelink::kRegistrationPacket, ack, o);
   };
-  uint8_t ack;
-  if (GivenAck(kRegisterType, &ack)) {
+  uint8_t ack = 0;
+  if (GivenAck(scorelink::kRegistrationPacket, &ack)) {
     if (ack == kAckOk) {
-      book_.AddAccount(r.account, r.password, r.email);
-      book_.Admit(r.account, id_);
+      book_.AddAccount(r.name, r.password, r.email);
+      book_.Admit(r.name, id_);
     }
     return finish(ack, out);
   }
   std::shared_ptr<Deferred> deferred = Defer(finish);
-  book_.Register(r.account, r.password, r.email, id_, Callback(deferred));
+  book_.Register(r.name, r.password, r.email, id_, Callback(deferred));
   Park(deferred, out);
 }
 
 // Refusals are answered at once; a score to keep is answered once the store has decided, which
 // may be before the book returns or later, through Resume.
 void FrontEndSession::OnUpload(const std::string& packet, SessionOutput& out) {
-  UploadRequest r;
-  if (!ParseUpload(packet, &r)) {
+  scorelink::UploadFields r;
+  if (!scorelink::ReadUploadRequest(packet, &r)) {
     Note("malformed upload request");
-    Answer(kUploadType, kAckServerError, out);
-    return;
+    return Answer(scorelink::kUploadPacket, kAckServerError, out);
   }
   std::shared_ptr<Deferred> deferred = Defer([this, r](uint8_t ack, SessionOutput& o) { Uploaded(r, ack, o); });
-  uint8_t ack;
-  if (GivenAck(kUploadType, &ack)) {
+  uint8_t ack = 0;
+  if (GivenAck(scorelink::kUploadPacket, &ack)) {
     if (ack != kAckOk) return Uploaded(r, ack, out);
-    book_.Store({r.game, r.account, r.score}, Callback(deferred));
-  } else if ((ack = book_.Upload(r.game, r.account, r.score, id_, Callback(deferred))) != 0) {
+    book_.Store({r.gameId, r.account, r.score}, Callback(deferred));
+  } else if ((ack = book_.Upload(r.gameId, r.account, r.score, id_, Callback(deferred))) != 0) {
     return Uploaded(r, ack, out);
   }
   Park(deferred, out);
 }
 
-void FrontEndSession::Uploaded(const UploadRequest& r, uint8_t ack, SessionOutput& out) {
-  Note(Format("upload game %d, account '%s', score %d -> ack %u", r.game, PrintableText(r.account).c_str(), r.score,
+void FrontEndSession::Uploaded(const scorelink::UploadFields& r, uint8_t ack, SessionOutput& out) {
+  Note(Format("upload game %d, account '%s', score %d -> ack %u", r.gameId, PrintableText(r.account).c_str(), r.score,
               ack));
   if (ack == kAckOk && journal_)
     journal_(
-        Format("stored score: game %d, account '%s', score %d", r.game, PrintableText(r.account).c_str(), r.score));
-  Answer(kUploadType, ack, out);
+        Format("stored score: game %d, account '%s', score %d", r.gameId, PrintableText(r.account).c_str(), r.score));
+  Answer(scorelink::kUploadPacket, ack, out);
 }
 
 void FrontEndSession::Answer(uint8_t type, uint8_t ack, SessionOutput& out) {
-  switch (script_.frontEndMode) {
-    case FrontEndMode::kAnswer:
-      out.send += AckReply(type, ack);
-      break;
-    case FrontEndMode::kSilent:
-      break;
-    case FrontEndMode::kWrongType:
-      out.send += AckReply(OtherType(type), ack);
-      break;
-    case FrontEndMode::kCloseMidPacket:
-      out.send += AckReply(type, ack).substr(0, 3);
-      out.close = true;
-      break;
-  }
+  if (hooks_ != nullptr) return hooks_->Answer(type, ack, out);
+  out.send += scorelink::AckPacket(type, ack);
 }
 
-std::string RouterAnswer(const std::vector<FrontEndAddress>& frontEnds, uint32_t routerValue, uint16_t ownFrontEndPort,
-                         const Journal& journal) {
-  std::vector<FrontEndAddress> list = frontEnds;
-  for (FrontEndAddress& a : list)
+std::string RouterAnswer(const std::vector<scorelink::FrontEndEntry>& frontEnds, uint32_t routerValue,
+                         uint16_t ownFrontEndPort, const Journal& journal) {
+  std::vector<scorelink::FrontEndEntry> list = frontEnds;
+  for (scorelink::FrontEndEntry& a : list)
     if (a.port == 0) a.port = ownFrontEndPort;
   if (journal) {
     std::string line = Format("router: %u front-end(s),", static_cast<unsigned>(list.size()));
-    for (const FrontEndAddress& a : list) line += Format(" %s:%u", a.host.c_str(), a.port);
+    for (const scorelink::FrontEndEntry& a : list) line += Format(" %s:%u", a.host.c_str(), a.port);
     journal(line + Format(", router value 0x%08X", routerValue));
   }
-  return RouterReply(list, routerValue);
+  return scorelink::RouterReplyPacket(list, routerValue);
 }
 
 }  // namespace score_service

@@ -1,6 +1,5 @@
-// score_service: the local stand-in for the score service's router, front-end and web server,
-// for tests and the demo. Prints what it receives and, when it ends, the scores its database
-// holds.
+#include "service_main.h"
+
 #include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
@@ -9,11 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "printable_text.h"
 #include "service_options.h"
-#include "wire_format.h"
 
-using namespace score_service;
-
+namespace score_service {
 namespace {
 
 bool ReadWhole(const std::string& path, std::string* text) {
@@ -23,9 +21,9 @@ bool ReadWhole(const std::string& path, std::string* text) {
   return true;
 }
 
-bool LoadPages(const ServiceOptions& options, ServiceScript& script) {
+bool LoadPages(const ServiceOptions& options, ServiceConfig& config) {
   for (const auto& page : options.pageFiles) {
-    if (!ReadWhole(page.second, &script.pages[page.first])) {
+    if (!ReadWhole(page.second, &config.pages[page.first])) {
       std::fprintf(stderr, "cannot read %s\n", page.second.c_str());
       return false;
     }
@@ -86,12 +84,12 @@ void PrintRecord(ScoreService& service) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunScoreService(const std::vector<std::string>& args, ServiceHooks* hooks) {
   // One write per turn of the loop below instead of one per line while players crowd in.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   ServiceOptions options;
   std::string reason;
-  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &reason)) {
+  if (!ParseOptions(args, &options, &reason)) {
     std::fprintf(stderr, "%s\n%s", reason.c_str(), kUsage);
     return 2;
   }
@@ -108,8 +106,8 @@ int main(int argc, char** argv) {
     std::printf("backup of %s written to %s\n", options.store.path.c_str(), options.backupTo.c_str());
     return 0;
   }
-  if (!LoadPages(options, options.script)) return 2;
-  ScoreService service(options.script, Journal(), options.store, options.transport, options.page);
+  if (!LoadPages(options, options.config)) return 2;
+  ScoreService service(options.config, Journal(), options.store, options.transport, options.page, hooks);
   std::string error;
   if (!service.Book().Opened(&error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -142,3 +140,5 @@ int main(int argc, char** argv) {
   PrintRecord(service);
   return 0;
 }
+
+}  // namespace score_service

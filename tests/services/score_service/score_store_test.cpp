@@ -24,9 +24,10 @@
 #include "score_book.h"
 #include "score_service.h"
 #include "score_store.h"
-#include "wire_format.h"
+#include "protocol/server_codec.h"
 
 using namespace score_service;
+using namespace scorelink;
 
 namespace {
 
@@ -312,13 +313,12 @@ TEST_P(Store, TheDatabaseIsVersionedAndANewerOneIsRefused) {
 
 TEST_P(Store, RepliesBehindAPasswordCheckOrAScoreWaitAndLeaveInOrder) {
   ScoreBook book(Settings(50));
-  ServiceScript script;
   Journal journal;
   ASSERT_TRUE(book.AddAccount("alice", "pw"));
   Acks woken;
-  FrontEndSession session(book, script, journal, 1, [&] { woken.Take()(0); });
-  const std::string login = LoginPacket({7, 31, "alice", "pw"});
-  const std::string upload = UploadPacket({31, 9, "alice"});
+  FrontEndSession session(book, nullptr, journal, 1, [&] { woken.Take()(0); });
+  const std::string login = LoginRequest(7, 31, "alice", "pw");
+  const std::string upload = UploadRequest(31, 9, "alice");
   // The login's password check runs on the book's threads, each score waits for its commit:
   // nothing of the three is answered before its turn, and each turn wakes the transport once.
   std::string replies = session.Receive(login + upload + upload).send;
@@ -327,7 +327,7 @@ TEST_P(Store, RepliesBehindAPasswordCheckOrAScoreWaitAndLeaveInOrder) {
     ASSERT_TRUE(woken.WaitFor(round)) << "round " << round;
     replies += session.Resume().send;
   }
-  EXPECT_EQ(replies, AckReply(kLoginType, 1) + AckReply(kUploadType, 1) + AckReply(kUploadType, 1));
+  EXPECT_EQ(replies, AckPacket(kLoginPacket, 1) + AckPacket(kUploadPacket, 1) + AckPacket(kUploadPacket, 1));
   EXPECT_EQ(book.Records().size(), 2u);
   EXPECT_EQ(session.Resume().send, "") << "nothing left to answer";
 }

@@ -1,5 +1,5 @@
-// The local score service's protocol side, without sockets: the front-end's answers with its
-// account table and scripted misbehaviour, the web server and the command line.
+// The score service's protocol side, without sockets: the front-end's answers with its account
+// table, the test build's scripted misbehaviour, the web server and the command line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,48 +7,52 @@
 
 #include "front_end_session.h"
 #include "http_responder.h"
+#include "protocol/byte_codec.h"
+#include "protocol/server_codec.h"
+#include "scripted_service.h"
 #include "service_options.h"
-#include "wire_format.h"
 
 using namespace score_service;
+using namespace scorelink;
 
 namespace {
 
-std::string Login(const std::string& name, const std::string& password) { return LoginPacket({7, 31, name, password}); }
-std::string Upload(const std::string& name, int score) { return UploadPacket({31, score, name}); }
+std::string Login(const std::string& name, const std::string& password) { return LoginRequest(7, 31, name, password); }
+std::string Upload(const std::string& name, int score) { return UploadRequest(31, score, name); }
 std::string Register(const std::string& name, const std::string& email) {
-  return RegisterPacket({7, 31, name, "pw", email});
+  return RegistrationRequest(7, 31, name, "pw", email);
 }
 
 struct ServiceFrontEnd : ::testing::Test {
   ScoreBook book{InlineMemoryStore()};
   ServiceScript script;
   Journal journal;  // silent
+  ServiceHooks* const product = nullptr;
   void SetUp() override { book.AddAccount("alice", "pw", "alice@example.com"); }
 };
 
 }  // namespace
 
 TEST_F(ServiceFrontEnd, AnswersFromTheAccountTable) {
-  FrontEndSession one(book, script, journal, 1);
-  std::unique_ptr<FrontEndSession> two(new FrontEndSession(book, script, journal, 2));
+  FrontEndSession one(book, product, journal, 1);
+  std::unique_ptr<FrontEndSession> two(new FrontEndSession(book, product, journal, 2));
   struct Step {
     FrontEndSession* session;
     std::string request;
     std::string reply;
   } steps[] = {
-      {&one, Upload("alice", 5), AckReply(kUploadType, 2)},  // not logged in
-      {&one, Login("alice", "wrong"), AckReply(kLoginType, 2)},
-      {&one, Login("nobody", "pw"), AckReply(kLoginType, 2)},
-      {&one, Login("alice", "pw"), AckReply(kLoginType, 1)},
-      {two.get(), Login("alice", "pw"), AckReply(kLoginType, 6)},  // held by the other connection
-      {&one, Upload("alice", 100), AckReply(kUploadType, 1)},
-      {two.get(), Upload("alice", 200), AckReply(kUploadType, 2)},
-      {two.get(), Register("alice", "new@example.com"), AckReply(kRegisterType, 2)},  // name taken
-      {two.get(), Register("bob", "alice@example.com"), AckReply(kRegisterType, 2)},  // e-mail taken
-      {two.get(), Register("bob", ""), AckReply(kRegisterType, 3)},
-      {two.get(), Register("bob", "bob@example.com"), AckReply(kRegisterType, 1)},  // and logged in
-      {two.get(), Upload("bob", -1), AckReply(kUploadType, 1)},
+      {&one, Upload("alice", 5), AckPacket(kUploadPacket, 2)},  // not logged in
+      {&one, Login("alice", "wrong"), AckPacket(kLoginPacket, 2)},
+      {&one, Login("nobody", "pw"), AckPacket(kLoginPacket, 2)},
+      {&one, Login("alice", "pw"), AckPacket(kLoginPacket, 1)},
+      {two.get(), Login("alice", "pw"), AckPacket(kLoginPacket, 6)},  // held by the other connection
+      {&one, Upload("alice", 100), AckPacket(kUploadPacket, 1)},
+      {two.get(), Upload("alice", 200), AckPacket(kUploadPacket, 2)},
+      {two.get(), Register("alice", "new@example.com"), AckPacket(kRegistrationPacket, 2)},  // name taken
+      {two.get(), Register("bob", "alice@example.com"), AckPacket(kRegistrationPacket, 2)},  // e-mail taken
+      {two.get(), Register("bob", ""), AckPacket(kRegistrationPacket, 3)},
+      {two.get(), Register("bob", "bob@example.com"), AckPacket(kRegistrationPacket, 1)},  // and logged in
+      {two.get(), Upload("bob", -1), AckPacket(kUploadPacket, 1)},
   };
   for (const Step& s : steps) {
     SessionOutput out = s.session->Receive(s.request);
@@ -56,17 +60,17 @@ TEST_F(ServiceFrontEnd, AnswersFromTheAccountTable) {
     EXPECT_FALSE(out.close);
   }
   two.reset();  // the connection ends, and its logins with it
-  FrontEndSession three(book, script, journal, 3);
-  EXPECT_EQ(three.Receive(Login("bob", "pw")).send, AckReply(kLoginType, 1));
+  FrontEndSession three(book, product, journal, 3);
+  EXPECT_EQ(three.Receive(Login("bob", "pw")).send, AckPacket(kLoginPacket, 1));
   EXPECT_EQ(book.Records(), (std::vector<ScoreRecord>{{31, "alice", 100}, {31, "bob", -1}}));
 }
 
 TEST_F(ServiceFrontEnd, RequestsSplitAndJoinedInTheStream) {
-  FrontEndSession session(book, script, journal, 1);
+  FrontEndSession session(book, product, journal, 1);
   std::string both = Login("alice", "pw") + Upload("alice", 9);
   EXPECT_EQ(session.Receive(both.substr(0, 3)).send, "");
-  EXPECT_EQ(session.Receive(both.substr(3)).send, AckReply(kLoginType, 1) + AckReply(kUploadType, 1));
-  SessionOutput broken = session.Receive(U32(100000) + "l");
+  EXPECT_EQ(session.Receive(both.substr(3)).send, AckPacket(kLoginPacket, 1) + AckPacket(kUploadPacket, 1));
+  SessionOutput broken = session.Receive(U32LE(100000) + "l");
   EXPECT_TRUE(broken.close) << "a length out of bounds ends the connection";
 }
 
@@ -76,15 +80,16 @@ TEST_F(ServiceFrontEnd, ScriptedMisbehaviour) {
     std::string reply;
     bool close;
   } cases[] = {
-      {FrontEndMode::kAnswer, AckReply(kLoginType, 1), false},
+      {FrontEndMode::kAnswer, AckPacket(kLoginPacket, 1), false},
       {FrontEndMode::kSilent, "", false},
-      {FrontEndMode::kWrongType, AckReply(kUploadType, 1), false},
-      {FrontEndMode::kCloseMidPacket, AckReply(kLoginType, 1).substr(0, 3), true},
+      {FrontEndMode::kWrongType, AckPacket(kUploadPacket, 1), false},
+      {FrontEndMode::kCloseMidPacket, AckPacket(kLoginPacket, 1).substr(0, 3), true},
   };
   int id = 1;
   for (const Case& c : cases) {
     script.frontEndMode = c.mode;
-    FrontEndSession session(book, script, journal, id++);
+    ScriptedHooks hooks(script);
+    FrontEndSession session(book, &hooks, journal, id++);
     SessionOutput out = session.Receive(Login("alice", "pw"));
     EXPECT_EQ(out.send, c.reply) << static_cast<int>(c.mode);
     EXPECT_EQ(out.close, c.close);
@@ -92,13 +97,14 @@ TEST_F(ServiceFrontEnd, ScriptedMisbehaviour) {
 }
 
 TEST_F(ServiceFrontEnd, GivenAcknowledgementsComeFirst) {
-  script.givenAcks[kLoginType] = {2, 7, 1};
-  script.givenAcks[kUploadType] = {1};
-  FrontEndSession session(book, script, journal, 1);
-  for (int ack : {2, 7, 1}) EXPECT_EQ(session.Receive(Login("", "")).send, AckReply(kLoginType, ack));
-  EXPECT_EQ(session.Receive(Upload("", 1)).send, AckReply(kUploadType, 1)) << "a given 1 stores the score";
-  EXPECT_EQ(session.Receive(Upload("", 2)).send, AckReply(kUploadType, 1)) << "the given 1 logged '' in";
-  EXPECT_EQ(session.Receive(Login("alice", "bad")).send, AckReply(kLoginType, 2)) << "the table decides again";
+  script.givenAcks[kLoginPacket] = {2, 7, 1};
+  script.givenAcks[kUploadPacket] = {1};
+  ScriptedHooks hooks(script);
+  FrontEndSession session(book, &hooks, journal, 1);
+  for (int ack : {2, 7, 1}) EXPECT_EQ(session.Receive(Login("", "")).send, AckPacket(kLoginPacket, ack));
+  EXPECT_EQ(session.Receive(Upload("", 1)).send, AckPacket(kUploadPacket, 1)) << "a given 1 stores the score";
+  EXPECT_EQ(session.Receive(Upload("", 2)).send, AckPacket(kUploadPacket, 1)) << "the given 1 logged '' in";
+  EXPECT_EQ(session.Receive(Login("alice", "bad")).send, AckPacket(kLoginPacket, 2)) << "the table decides again";
   EXPECT_EQ(book.Records().size(), 2u);
 }
 
@@ -147,10 +153,6 @@ TEST(CommandLine, OptionsAndErrors) {
                             "localhost:7005",
                             "--router-value",
                             "0x10",
-                            "--frontend-mode",
-                            "wrong-type",
-                            "--ack",
-                            "login=2,1",
                             "--account",
                             "alice:pw:a@b",
                             "--page",
@@ -177,12 +179,10 @@ TEST(CommandLine, OptionsAndErrors) {
       << error;
   EXPECT_EQ(o.ports.router, 7000);
   EXPECT_EQ(o.ports.http, -1);
-  ASSERT_EQ(o.script.frontEnds.size(), 2u) << "the given list replaces the default";
-  EXPECT_EQ(o.script.frontEnds[1].host, "localhost");
-  EXPECT_EQ(o.script.frontEnds[1].port, 7005);
-  EXPECT_EQ(o.script.routerValue, 0x10u);
-  EXPECT_EQ(o.script.frontEndMode, FrontEndMode::kWrongType);
-  EXPECT_EQ(o.script.givenAcks[kLoginType], (std::deque<uint8_t>{2, 1}));
+  ASSERT_EQ(o.config.frontEnds.size(), 2u) << "the given list replaces the default";
+  EXPECT_EQ(o.config.frontEnds[1].host, "localhost");
+  EXPECT_EQ(o.config.frontEnds[1].port, 7005);
+  EXPECT_EQ(o.config.routerValue, 0x10u);
   EXPECT_EQ(o.accounts[0].email, "a@b");
   EXPECT_EQ(o.pageFiles[0].first, -3);
   EXPECT_EQ(o.exitAfterUploads, 3);
@@ -198,16 +198,17 @@ TEST(CommandLine, OptionsAndErrors) {
 
   ServiceOptions none;
   ASSERT_TRUE(ParseOptions({"--no-frontends"}, &none, &error));
-  EXPECT_TRUE(none.script.frontEnds.empty());
+  EXPECT_TRUE(none.config.frontEnds.empty());
   EXPECT_EQ(none.ports.address, "127.0.0.1") << "loopback unless chosen";
   EXPECT_EQ(none.store.path, kDefaultDatabase);
 
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--router-port", "70000"},
                                                                             {"--router-port"},
                                                                             {"--frontend", "nohost"},
-                                                                            {"--ack", "logout=1"},
-                                                                            {"--ack", "login=1,x"},
-                                                                            {"--frontend-mode", "rude"},
+                                                                            // the test build's only
+                                                                            {"--ack", "login=1"},
+                                                                            {"--frontend-mode", "silent"},
+                                                                            {"--router-mode", "silent"},
                                                                             {"--frontend", "a-very-long-host-name:1"},
                                                                             {"--address", "localhost"},
                                                                             {"--address", "1.2.3"},
@@ -226,4 +227,23 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_FALSE(ParseOptions({"--backup", "b.db", "--database", "postgresql://u:Secret1@h/db"}, &server, &error));
   EXPECT_NE(error.find("pg_dump"), std::string::npos) << error;
   EXPECT_EQ(error.find("Secret1"), std::string::npos) << error;
+}
+
+// The test build's options come out of the command line before the product's parser reads the
+// rest; the product's parser refuses them (above).
+TEST(CommandLine, TestBuildTakesItsScriptOptions) {
+  std::vector<std::string> args = {"--frontend-mode", "wrong-type", "--router-port", "7000",
+                                   "--ack",           "login=2,1",  "--router-mode", "silent"};
+  ServiceScript script;
+  std::string error;
+  ASSERT_TRUE(TakeScriptOptions(args, &script, &error)) << error;
+  EXPECT_EQ(args, (std::vector<std::string>{"--router-port", "7000"}));
+  EXPECT_EQ(script.frontEndMode, FrontEndMode::kWrongType);
+  EXPECT_EQ(script.routerMode, RouterMode::kSilent);
+  EXPECT_EQ(script.givenAcks[kLoginPacket], (std::deque<uint8_t>{2, 1}));
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+           {"--ack", "logout=1"}, {"--ack", "login=1,x"}, {"--ack", "login=256"}, {"--frontend-mode", "rude"}}) {
+    ServiceScript s;
+    EXPECT_FALSE(TakeScriptOptions(bad, &s, &error)) << bad[1];
+  }
 }
