@@ -35,9 +35,9 @@ struct FrontEndSession::Deferred {
 };
 
 FrontEndSession::FrontEndSession(ScoreBook& book, ServiceHooks* hooks, const Journal& journal, int id,
-                                 std::function<void()> wake)
+                                 std::function<void()> wake, const std::string& address)
     : book_(book), hooks_(hooks), journal_(journal), id_(id), wake_(std::move(wake)) {
-  book_.Begin(id_);
+  book_.Begin(id_, address);
 }
 
 FrontEndSession::~FrontEndSession() { book_.Logout(id_); }
@@ -49,6 +49,7 @@ void FrontEndSession::Note(const std::string& line) {
 SessionOutput FrontEndSession::Receive(const std::string& bytes) {
   SessionOutput out;
   if (closed_) return out;
+  book_.Heard(id_);
   stream_ += bytes;
   Serve(out);
   return out;
@@ -85,6 +86,7 @@ void FrontEndSession::Serve(SessionOutput& out) {
 }
 
 void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
+  ++requests_;
   const uint8_t type = static_cast<uint8_t>(packet[4]);
   switch (type) {
     case scorelink::kLoginPacket:
@@ -94,8 +96,24 @@ void FrontEndSession::Handle(const std::string& packet, SessionOutput& out) {
     case scorelink::kUploadPacket:
       return OnUpload(packet, out);
     default:
+      // A client never sends one: a few are noted (a stream out of step), then the peer goes.
+      if (unknownLeft_ == 0) {
+        book_.Metrics().Refused(Limit::kUnknownPackets);
+        Note(Format("packet of unknown type 0x%02X, one too many: closing", type));
+        out.close = true;
+        return;
+      }
+      --unknownLeft_;
       Note(Format("packet of unknown type 0x%02X (%u bytes) ignored", type, static_cast<unsigned>(packet.size())));
   }
+}
+
+// A request the protocol's reader refused: a text without its NUL, or longer than its field
+// (nothing beyond the protocol's sizes is hashed or stored).
+void FrontEndSession::Malformed(const char* what, uint8_t type, SessionOutput& out) {
+  book_.Metrics().Refused(Limit::kFieldSize);
+  Note(Format("malformed %s request (a text without its end, or longer than the protocol allows)", what));
+  Answer(type, kAckServerError, out);
 }
 
 // A request whose code comes later, from another thread: its callback for the book, and the
@@ -136,13 +154,13 @@ void FrontEndSession::Park(const std::shared_ptr<Deferred>& deferred, SessionOut
 void FrontEndSession::OnLogin(const std::string& packet, SessionOutput& out) {
   scorelink::LoginFields r;
   if (!scorelink::ReadLoginRequest(packet, &r)) {
-    Note("malformed login request");
-    return Answer(scorelink::kLoginPacket, kAckServerError, out);
+    return Malformed("login", scorelink::kLoginPacket, out);
   }
   // The password stays out of the journal.
   auto finish = [this, r](uint8_t ack, SessionOutput& o) {
     Note(Format("login '%s', game %d, router value 0x%08X -> ack %u", PrintableText(r.name).c_str(), r.gameId,
                 r.routerValue, ack));
+    if (ack == kAckOk) loggedIn_ = true;
     Answer(scorelink::kLoginPacket, ack, o);
   };
   uint8_t ack = 0;
@@ -158,12 +176,12 @@ void FrontEndSession::OnLogin(const std::string& packet, SessionOutput& out) {
 void FrontEndSession::OnRegister(const std::string& packet, SessionOutput& out) {
   scorelink::RegistrationFields r;
   if (!scorelink::ReadRegistrationRequest(packet, &r)) {
-    Note("malformed registration request");
-    return Answer(scorelink::kRegistrationPacket, kAckServerError, out);
+    return Malformed("registration", scorelink::kRegistrationPacket, out);
   }
   auto finish = [this, r](uint8_t ack, SessionOutput& o) {
     Note(Format("registration '%s', e-mail '%s', game %d, router value 0x%08X -> ack %u", PrintableText(r.name).c_str(),
                 PrintableText(r.email).c_str(), r.gameId, r.routerValue, ack));
+    if (ack == kAckOk) loggedIn_ = true;
     Answer(scorelink::kRegistrationPacket, ack, o);
   };
   uint8_t ack = 0;
@@ -184,8 +202,7 @@ void FrontEndSession::OnRegister(const std::string& packet, SessionOutput& out) 
 void FrontEndSession::OnUpload(const std::string& packet, SessionOutput& out) {
   scorelink::UploadFields r;
   if (!scorelink::ReadUploadRequest(packet, &r)) {
-    Note("malformed upload request");
-    return Answer(scorelink::kUploadPacket, kAckServerError, out);
+    return Malformed("upload", scorelink::kUploadPacket, out);
   }
   std::shared_ptr<Deferred> deferred = Defer([this, r](uint8_t ack, SessionOutput& o) { Uploaded(r, ack, o); });
   uint8_t ack = 0;

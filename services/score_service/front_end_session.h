@@ -28,8 +28,9 @@ class FrontEndSession {
   // `wake` is called, from the book's threads, when a request that Receive or Resume left
   // waiting has its code; the transport then calls Resume. Without a request left waiting it is
   // never called. `hooks` is null but in a test build of the service.
+  // `address` is the peer's, for the book's throttling.
   FrontEndSession(ScoreBook& book, ServiceHooks* hooks, const Journal& journal, int id,
-                  std::function<void()> wake = std::function<void()>());
+                  std::function<void()> wake = std::function<void()>(), const std::string& address = std::string());
   ~FrontEndSession();  // the connection's login ends with it
   FrontEndSession(const FrontEndSession&) = delete;
   FrontEndSession& operator=(const FrontEndSession&) = delete;
@@ -40,6 +41,11 @@ class FrontEndSession {
   bool Waiting() const { return waiting_ != nullptr; }
   // Bytes received and not yet served.
   size_t Buffered() const { return stream_.size(); }
+  // Whole requests taken so far, and whether an account was logged in (or registered) on it.
+  unsigned long Requests() const { return requests_; }
+  bool LoggedIn() const { return loggedIn_; }
+  // Packets of unknown types the connection may send; the next one closes it.
+  void AllowUnknown(unsigned packets) { unknownLeft_ = packets; }
 
  private:
   struct Deferred;
@@ -55,6 +61,7 @@ class FrontEndSession {
   bool GivenAck(uint8_t type, uint8_t* ack) { return hooks_ != nullptr && hooks_->GivenAck(type, ack); }
   void Answer(uint8_t type, uint8_t ack, SessionOutput& out);
   void Note(const std::string& line);
+  void Malformed(const char* what, uint8_t type, SessionOutput& out);
 
   ScoreBook& book_;
   ServiceHooks* hooks_;
@@ -64,6 +71,9 @@ class FrontEndSession {
   std::string stream_;
   std::shared_ptr<Deferred> waiting_;
   bool closed_ = false;
+  unsigned long requests_ = 0;
+  unsigned unknownLeft_ = 3;
+  bool loggedIn_ = false;
 };
 
 // The reply a router sends as soon as a client connects.

@@ -33,6 +33,8 @@ class HttpExchange {
   // The score page once it is ready; nothing before.
   SessionOutput Resume();
   bool Waiting() const { return waiting_ != nullptr; }
+  // The request's head is complete (and answered, or waiting for the score page).
+  bool Answered() const { return answered_; }
 
  private:
   // The score page asked for, shared with the page thread's callback (which may come after the

@@ -43,9 +43,17 @@ ScoreBook::ScoreBook(const StoreSettings& settings)
   if (settings.hashThreads == 0)
     threads = std::thread::hardware_concurrency() != 0 ? std::thread::hardware_concurrency() : 2;
   for (unsigned i = 0; i < threads; ++i) hashers_.emplace_back([this] { HashLoop(); });
+  delayer_ = std::thread([this] { LaterLoop(); });
 }
 
 ScoreBook::~ScoreBook() {
+  {
+    // What still waits goes to the hash threads now, and they finish it below.
+    std::lock_guard<std::mutex> hold(laterLock_);
+    laterStopping_ = true;
+  }
+  laterChanged_.notify_all();
+  delayer_.join();
   {
     std::lock_guard<std::mutex> hold(workLock_);
     stopping_ = true;
@@ -148,9 +156,75 @@ void ScoreBook::HashLoop() {
   }
 }
 
-void ScoreBook::Begin(int session) {
+void ScoreBook::Begin(int session, const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);
-  open_.insert(session);
+  open_[session] = OpenSession{std::chrono::steady_clock::now(), address};
+}
+
+void ScoreBook::Heard(int session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto open = open_.find(session);
+  if (open != open_.end()) open->second.heard = std::chrono::steady_clock::now();
+}
+
+std::string ScoreBook::AddressOf(int session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto open = open_.find(session);
+  return open != open_.end() ? open->second.address : std::string();
+}
+
+void ScoreBook::Later(unsigned long ms, std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> hold(laterLock_);
+    later_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), std::move(work));
+  }
+  laterChanged_.notify_all();
+}
+
+// Hands each waiting piece of work to the hash threads once it is due (all of it at once when
+// the book flushes or ends).
+void ScoreBook::LaterLoop() {
+  std::unique_lock<std::mutex> hold(laterLock_);
+  for (;;) {
+    if (later_.empty()) {
+      if (laterStopping_) return;
+      laterChanged_.wait(hold);
+      continue;
+    }
+    const auto due = later_.begin()->first;
+    if (!laterStopping_ && !laterDue_ && std::chrono::steady_clock::now() < due) {
+      laterChanged_.wait_until(hold, due);
+      continue;
+    }
+    std::function<void()> work = std::move(later_.begin()->second);
+    later_.erase(later_.begin());
+    if (later_.empty()) laterDue_ = false;
+    hold.unlock();
+    Run(std::move(work));
+    hold.lock();
+    laterChanged_.notify_all();
+  }
+}
+
+void ScoreBook::SetTakeover(unsigned long silentMs, std::function<void(int session)> evict) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  takeoverMs_ = silentMs;
+  evict_ = std::move(evict);
+}
+
+// Under no lock: the session of this book that holds `name` and has been silent past the bound,
+// with the account taken from it (0 when there is none).
+int ScoreBook::SilentHolder(const std::string& name, int session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto holder = loggedIn_.find(name);
+  if (!evict_ || holder == loggedIn_.end() || holder->second == session) return 0;
+  auto open = open_.find(holder->second);
+  if (open != open_.end() &&
+      std::chrono::steady_clock::now() - open->second.heard <= std::chrono::milliseconds(takeoverMs_))
+    return 0;
+  const int silent = holder->second;
+  loggedIn_.erase(holder);
+  return silent;
 }
 
 void ScoreBook::ForgetIfEnded(const std::string& name, int session) {
@@ -163,23 +237,50 @@ void ScoreBook::ForgetIfEnded(const std::string& name, int session) {
 }
 
 void ScoreBook::Login(const std::string& name, const std::string& password, int session, Acknowledge done) {
-  Run([this, name, password, session, done] {
+  const std::string address = AddressOf(session);
+  const LoginThrottle::Verdict verdict = throttle_.Login(name, address);
+  if (verdict.locked) {
+    // Not even checked: a guesser learns nothing, the right password included, until the lock
+    // has passed.
+    metrics_.Refused(Limit::kLoginThrottle);
+    metrics_.Login(kAckRefused);
+    done(kAckRefused);
+    return;
+  }
+  auto work = [this, name, password, session, address, done] {
     const uint8_t ack = Login(name, password, session);
     metrics_.Login(ack);
-    // The connection went while its password was checked: nobody holds the login.
-    if (ack == kAckOk) ForgetIfEnded(name, session);
+    if (ack == kAckRefused) throttle_.Failed(name, address);
+    if (ack == kAckOk) {
+      throttle_.Succeeded(name);
+      // The connection went while its password was checked: nobody holds the login.
+      ForgetIfEnded(name, session);
+    }
     done(ack);
-  });
+  };
+  if (verdict.waitMs == 0) return Run(work);
+  metrics_.Refused(Limit::kLoginThrottle);
+  Later(verdict.waitMs, work);
 }
 
 void ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email, int session,
                          Acknowledge done) {
-  Run([this, name, password, email, session, done] {
+  const LoginThrottle::Verdict verdict = throttle_.Registration(AddressOf(session));
+  if (verdict.locked) {
+    metrics_.Refused(Limit::kRegistrationThrottle);
+    metrics_.Registration(kAckServerError);
+    done(kAckServerError);
+    return;
+  }
+  auto work = [this, name, password, email, session, done] {
     const uint8_t ack = Register(name, password, email, session);
     metrics_.Registration(ack);
     if (ack == kAckOk) ForgetIfEnded(name, session);
     done(ack);
-  });
+  };
+  if (verdict.waitMs == 0) return Run(work);
+  metrics_.Refused(Limit::kRegistrationThrottle);
+  Later(verdict.waitMs, work);
 }
 
 bool ScoreBook::Opened(std::string* error) const {
@@ -197,7 +298,17 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
   std::string hash;
   // The slow check runs outside the lock: other connections go on meanwhile.
   if (!store_->PasswordHash(name, &hash) || !CheckPassword(password, hash)) return kAckRefused;
-  return Hold(name, session);
+  const int silent = SilentHolder(name, session);
+  if (silent == 0) return Hold(name, session);
+  store_->ReleaseLogins(frontEndId_, silent);
+  const uint8_t ack = Hold(name, session);
+  std::function<void(int)> evict;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    evict = evict_;
+  }
+  if (evict) evict(silent);
+  return ack;
 }
 
 uint8_t ScoreBook::Hold(const std::string& name, int session) {
@@ -287,6 +398,13 @@ uint8_t ScoreBook::Upload(int32_t game, const std::string& account, int32_t scor
 }
 
 void ScoreBook::Flush() {
+  {
+    // Waiting logins and registrations are answered now.
+    std::unique_lock<std::mutex> hold(laterLock_);
+    laterDue_ = !later_.empty();
+    laterChanged_.notify_all();
+    laterChanged_.wait(hold, [this] { return later_.empty(); });
+  }
   {
     std::unique_lock<std::mutex> hold(workLock_);
     workDone_.wait(hold, [this] { return work_.empty() && busy_ == 0; });

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "login_throttle.h"
 #include "score_store.h"
 #include "service_metrics.h"
 
@@ -51,8 +53,18 @@ class ScoreBook {
   void Login(const std::string& name, const std::string& password, int session, Acknowledge done);
   void Register(const std::string& name, const std::string& password, const std::string& email, int session,
                 Acknowledge done);
-  // A connection's session begins and ends (its logins with it).
-  void Begin(int session);
+  // A connection's session begins and ends (its logins with it). `address` is its peer's, by
+  // which failed logins and registrations are throttled.
+  void Begin(int session, const std::string& address = std::string());
+  // How the asynchronous logins and registrations are slowed down and locked out.
+  void SetThrottle(const ThrottleLimits& limits) { throttle_.SetLimits(limits); }
+  // The session's connection received bytes: it is not silent.
+  void Heard(int session);
+  // A login with the right password for an account that another session of this book holds,
+  // silent for longer than `silentMs`, takes the account over; `evict` is then called (outside
+  // the book's locks) with the session that lost it, to close its connection. Without an
+  // evictor, or for a session heard from within `silentMs`, the login is answered 6.
+  void SetTakeover(unsigned long silentMs, std::function<void(int session)> evict);
   void Logout(int session);
   // What a given acknowledgement 1 does: the login or the score without the checks.
   void Admit(const std::string& name, int session);
@@ -112,7 +124,25 @@ class ScoreBook {
 
   mutable std::mutex mutex_;
   std::map<std::string, int> loggedIn_;  // account -> session
-  std::set<int> open_;                   // sessions begun and not ended
+  struct OpenSession {
+    std::chrono::steady_clock::time_point heard;
+    std::string address;
+  };
+  std::map<int, OpenSession> open_;  // sessions begun and not ended
+  std::string AddressOf(int session);
+  LoginThrottle throttle_;
+
+  // Work that waits (a throttled login or registration), handed to the hash threads when due.
+  void Later(unsigned long ms, std::function<void()> work);
+  void LaterLoop();
+  std::mutex laterLock_;
+  std::condition_variable laterChanged_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> later_;
+  bool laterStopping_ = false, laterDue_ = false;
+  std::thread delayer_;
+  unsigned long takeoverMs_ = 0;
+  std::function<void(int)> evict_;
+  int SilentHolder(const std::string& name, int session);
 
   // The hash threads and their work.
   void Run(std::function<void()> work);

@@ -13,10 +13,16 @@
 #include <wirekit/read_write_results.h>
 #include <wirekit/read_write_socket.h>
 #include <ws2tcpip.h>
+// After the Winsock headers: it needs their types.
+#include <mstcpip.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "front_end_session.h"
@@ -34,6 +40,7 @@ constexpr DWORD kReadSize = 1024;
 constexpr size_t kSharedPiece = 16 * 1024;
 
 Listener Counted(int kind) { return static_cast<Listener>(kind); }
+const char* KindName(int kind) { return kind == kRouter ? "router" : kind == kFrontEnd ? "front-end" : "http"; }
 
 // Buffered: the program flushes standard output every few milliseconds and at its end.
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
@@ -167,6 +174,13 @@ class ScoreService::Server : private ServerParts, public KHostedSessionBase {
     bool writingShared = false;  // the outstanding write is a piece of `shared`
     std::unique_ptr<FrontEndSession> frontEnd;
     std::unique_ptr<HttpExchange> http;
+    // For the deadlines (GetTickCount64): the accept, or the last request taken whole; the first
+    // bytes of a request still incomplete (0: none); the outstanding write's issue.
+    ULONGLONG since = 0, partSince = 0, writeSince = 0;
+    int session = 0;  // the front-end session's id
+    ULONG peer = 0;   // the peer's IPv4 address, as counted in perAddress_
+    bool counted = false;
+    bool perAddress = false;  // counted in perAddress_ and throttled by address
   };
 
   struct Listener {
@@ -194,6 +208,12 @@ class ScoreService::Server : private ServerParts, public KHostedSessionBase {
   void Ready(Link* link, DWORD generation);
   void ServeReady();
   bool Replied(const std::vector<Link*>& all);
+  void SweepLoop();
+  void Sweep();
+  bool Missed(const Link& link, ULONGLONG now, Limit* limit) const;
+  void Evict(int session);
+  void Refuse(Limit limit, const std::string& line);
+  void Serve(Link& link, const std::string& bytes);
   bool Quiet(const std::vector<Link*>& all);
   void PostServeReady();
 
@@ -214,6 +234,21 @@ class ScoreService::Server : private ServerParts, public KHostedSessionBase {
   std::atomic<bool> stopping_{false};
   std::atomic<long> open_{0};
   std::atomic<int> nextSession_{1};
+  std::map<int, Link*> sessions_;  // front-end sessions being served, under lock_
+  // Connections admitted, in all and per peer address, under lock_.
+  unsigned admitted_ = 0;
+  std::map<ULONG, unsigned> perAddress_;
+  bool Admit(Link& link, Limit* limit);
+
+  // The thread that closes connections past a deadline.
+  std::thread sweeper_;
+  std::mutex sweepLock_;
+  std::condition_variable sweepWake_;
+  bool sweepStop_ = false;
+  // Journal lines of refusals: at most kNotesPerSecond a second, the rest counted.
+  std::mutex notesLock_;
+  ULONGLONG notesSecond_ = 0;
+  unsigned notesInSecond_ = 0, notesDropped_ = 0;
 
   // Connections whose scores were committed, waiting for a completion thread to reply. One
   // packet through the port takes a share of them and posts the next for the rest, so that
@@ -227,6 +262,8 @@ ScoreService::Server::~Server() { Stop(); }
 
 // How many waiting connections one packet serves before it leaves the rest to the next.
 constexpr size_t kReadyShare = 16;
+// Journal lines of refusals a second, at most.
+constexpr unsigned kNotesPerSecond = 10;
 
 void ScoreService::Server::Ready(Link* link, DWORD generation) {
   std::lock_guard<std::mutex> hold(readyLock_);
@@ -293,6 +330,9 @@ bool ScoreService::Server::Start(const ServicePorts& ports) {
       for (unsigned i = 0; i < Wanted(); ++i) PostAccept(*listener, NewLink(*listener));
     }
   }
+  book_.SetTakeover(settings_.takeoverMs, [this](int session) { Evict(session); });
+  book_.SetThrottle(settings_.throttle);
+  sweeper_ = std::thread([this] { SweepLoop(); });
   // Listed by routers from now on (a port of 0, no front-end, is never listed).
   std::string shown = ports.publicAddress.empty() ? ports.address : ports.publicAddress;
   if (shown == "0.0.0.0") shown = "127.0.0.1";
@@ -355,8 +395,49 @@ int ScoreService::Server::HandleAccept(KAsyncAcceptResultImplEx& result) {
     Refill(listener, &link);
     return 0;
   }
+  Limit limit = Limit::kCount;
+  if (!Admit(link, &limit)) {
+    Refuse(limit, std::string(KindName(listener.kind)) + " connection refused at accept: " + LimitName(limit));
+    // Abortive: a flood's sockets are freed at once instead of lingering.
+    const linger now = {1, 0};
+    setsockopt(link.GetSocket(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
+    closesocket(link.GetSocket());
+    link.SetSocket(INVALID_SOCKET);
+    std::lock_guard<std::mutex> hold2(lock_);
+    Refill(listener, &link);
+    return 0;
+  }
   Begin(link);
   return 0;
+}
+
+// Under the link's lock: counts a new connection in, unless a cap says no.
+bool ScoreService::Server::Admit(Link& link, Limit* limit) {
+  sockaddr_in peer = {};
+  int length = sizeof peer;
+  link.peer =
+      getpeername(link.GetSocket(), reinterpret_cast<sockaddr*>(&peer), &length) == 0 ? peer.sin_addr.s_addr : 0;
+  link.perAddress = settings_.countLoopback || (ntohl(link.peer) >> 24) != 127;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (admitted_ >= settings_.maxConnections) {
+    *limit = Limit::kConnections;
+    return false;
+  }
+  if (!link.perAddress) {
+    ++admitted_;
+    link.counted = true;
+    return true;
+  }
+  unsigned& fromPeer = perAddress_[link.peer];
+  if (fromPeer >= settings_.maxPerAddress) {
+    if (fromPeer == 0) perAddress_.erase(link.peer);
+    *limit = Limit::kConnectionsPerAddress;
+    return false;
+  }
+  ++fromPeer;
+  ++admitted_;
+  link.counted = true;
+  return true;
 }
 
 // Under the link's lock: a new connection.
@@ -376,6 +457,14 @@ void ScoreService::Server::Begin(Link& link) {
     const int on = 1;
     setsockopt(link.GetSocket(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   }
+  // A peer whose network went sends nothing, not even a reset: only probes find it.
+  if (settings_.keepAliveMs != 0) {
+    tcp_keepalive alive = {1, settings_.keepAliveMs, settings_.keepAliveIntervalMs};
+    DWORD returned = 0;
+    WSAIoctl(link.GetSocket(), SIO_KEEPALIVE_VALS, &alive, sizeof alive, nullptr, 0, &returned, nullptr, nullptr);
+  }
+  link.since = GetTickCount64();
+  link.partSince = link.writeSince = 0;
   link.OnConnected(0);
   SessionOutput first;
   switch (link.listener->kind) {
@@ -393,8 +482,15 @@ void ScoreService::Server::Begin(Link& link) {
       const DWORD generation = link.generation;
       // On the store's thread, right after the commit: the reply is written by the completion
       // threads, so that the next commit need not wait for the writes of this one.
-      link.frontEnd.reset(new FrontEndSession(book_, hooks_, journal_, nextSession_++,
-                                              [this, self, generation] { Ready(self, generation); }));
+      link.session = nextSession_++;
+      in_addr peer = {};
+      peer.s_addr = link.peer;
+      link.frontEnd.reset(new FrontEndSession(
+          book_, hooks_, journal_, link.session, [this, self, generation] { Ready(self, generation); },
+          link.perAddress ? inet_ntoa(peer) : ""));
+      link.frontEnd->AllowUnknown(settings_.maxUnknownPackets);
+      std::lock_guard<std::mutex> hold(lock_);
+      sessions_[link.session] = &link;
       break;
     }
     case kHttp: {
@@ -458,6 +554,7 @@ void ScoreService::Server::Write(Link& link) {
     return;
   }
   link.writing = true;
+  link.writeSince = GetTickCount64();
   if (link.Send(&rest, 1) != 1) {
     link.writing = false;
     Shut(link);
@@ -485,6 +582,13 @@ void ScoreService::Server::Finish(Link& link) {
   --open_;
   book_.Metrics().Closed(Counted(link.listener->kind));
   std::lock_guard<std::mutex> hold(lock_);
+  if (link.session != 0) sessions_.erase(link.session);
+  link.session = 0;
+  if (link.counted) {
+    --admitted_;
+    if (link.perAddress && --perAddress_[link.peer] == 0) perAddress_.erase(link.peer);
+    link.counted = false;
+  }
   Refill(*link.listener, &link);
 }
 
@@ -498,13 +602,33 @@ int ScoreService::Server::HandleRead(KAsyncReadResultImpl& result) {
   }
   // Stopping: what arrives now is not served (and so never acknowledged).
   if (stopping_) return 0;
-  const std::string bytes(static_cast<char*>(link.GetBufferToRead()), result.bytes);
+  // Out of memory ends this connection, never the process: the peer is the one who asked.
+  try {
+    Serve(link, std::string(static_cast<char*>(link.GetBufferToRead()), result.bytes));
+  } catch (const std::bad_alloc&) {
+    Refuse(Limit::kHeldBytes, "connection closed: out of memory while serving it");
+    Shut(link);
+  }
+  return 0;
+}
+
+// Under the link's lock: bytes received.
+void ScoreService::Server::Serve(Link& link, const std::string& bytes) {
   SessionOutput out;
-  if (link.frontEnd) out = link.frontEnd->Receive(bytes);
+  if (link.frontEnd) {
+    const unsigned long before = link.frontEnd->Requests();
+    out = link.frontEnd->Receive(bytes);
+    const ULONGLONG now = GetTickCount64();
+    if (link.frontEnd->Requests() != before) link.since = now, link.partSince = 0;
+    if (link.frontEnd->Buffered() == 0) {
+      link.partSince = 0;
+    } else if (link.partSince == 0) {
+      link.partSince = now;
+    }
+  }
   if (link.http) out = link.http->Receive(bytes);
   Take(link, out);
   Read(link);
-  return 0;
 }
 
 int ScoreService::Server::HandleWrite(KAsyncWriteResultImpl& result) {
@@ -533,6 +657,100 @@ void ScoreService::Server::OnWake(Link* link, DWORD generation) {
   Read(*link);
 }
 
+// How often the deadlines are looked at: a quarter of the shortest, within 10 ms and 1 s.
+unsigned long SweepEveryMs(const TransportSettings& s) {
+  unsigned long shortest = 1000 * 4;
+  for (unsigned long bound : {s.firstPacketMs, s.packetMs, s.httpMs, s.writeMs, s.idleMs})
+    if (bound < shortest) shortest = bound;
+  return shortest / 4 < 10 ? 10 : shortest / 4;
+}
+
+void ScoreService::Server::SweepLoop() {
+  const auto every = std::chrono::milliseconds(SweepEveryMs(settings_));
+  std::unique_lock<std::mutex> hold(sweepLock_);
+  while (!sweepWake_.wait_for(hold, every, [this] { return sweepStop_; })) {
+    hold.unlock();
+    Sweep();
+    hold.lock();
+  }
+}
+
+// Under the link's lock: whether a wait of the link's peer ran past its deadline, and which.
+// Nothing of ours that the peer waits for (a password check, a commit, a page) counts.
+bool ScoreService::Server::Missed(const Link& link, ULONGLONG now, Limit* limit) const {
+  if (link.writing && now - link.writeSince > settings_.writeMs) {
+    *limit = Limit::kHeldBytes;
+    return true;
+  }
+  if (link.frontEnd && !link.frontEnd->Waiting()) {
+    const bool in = link.frontEnd->LoggedIn();
+    if (link.partSince != 0 && now - link.partSince > settings_.packetMs) {
+      *limit = Limit::kPacketDeadline;
+    } else if (now - link.since > (in ? settings_.idleMs : settings_.firstPacketMs)) {
+      *limit = in ? Limit::kIdle : Limit::kFirstPacketDeadline;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (link.http && !link.http->Answered() && !link.http->Waiting() && now - link.since > settings_.httpMs) {
+    *limit = Limit::kHttpDeadline;
+    return true;
+  }
+  return false;
+}
+
+void ScoreService::Server::Sweep() {
+  std::vector<Link*> all;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& link : links_) all.push_back(link.get());
+  }
+  for (Link* link : all) {
+    std::lock_guard<std::recursive_mutex> hold(link->lock);
+    Limit limit = Limit::kCount;
+    if (!link->serving || link->ending || !Missed(*link, GetTickCount64(), &limit)) continue;
+    Refuse(limit, std::string(KindName(link->listener->kind)) + " connection closed: " + LimitName(limit));
+    Shut(*link);
+  }
+}
+
+// A connection that lost its account to a login on another one.
+void ScoreService::Server::Evict(int session) {
+  Link* link = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = sessions_.find(session);
+    if (found != sessions_.end()) link = found->second;
+  }
+  if (link == nullptr) return;
+  std::lock_guard<std::recursive_mutex> hold(link->lock);
+  if (!link->serving || link->ending || link->session != session) return;
+  journal_("front-end #" + std::to_string(session) + ": silent, its account taken over by a new login; closing");
+  Shut(*link);
+}
+
+// Counts a refusal, and notes it unless the journal had kNotesPerSecond of them this second: a
+// flood of refusals must not become a flood of lines.
+void ScoreService::Server::Refuse(Limit limit, const std::string& line) {
+  book_.Metrics().Refused(limit);
+  std::string note;
+  {
+    std::lock_guard<std::mutex> hold(notesLock_);
+    const ULONGLONG second = GetTickCount64() / 1000;
+    if (second != notesSecond_) notesSecond_ = second, notesInSecond_ = 0;
+    if (notesInSecond_ >= kNotesPerSecond) {
+      ++notesDropped_;
+      return;
+    }
+    ++notesInSecond_;
+    note = line;
+    if (notesDropped_ != 0) note += " (and " + std::to_string(notesDropped_) + " refusal(s) before not shown)";
+    notesDropped_ = 0;
+  }
+  journal_(note);
+}
+
 // True when no connection has a reply still to write or a score still waiting for its commit.
 bool ScoreService::Server::Replied(const std::vector<Link*>& all) {
   {
@@ -559,6 +777,13 @@ bool ScoreService::Server::Quiet(const std::vector<Link*>& all) {
 
 void ScoreService::Server::Stop() {
   if (stopping_.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> hold(sweepLock_);
+    sweepStop_ = true;
+  }
+  sweepWake_.notify_all();
+  if (sweeper_.joinable()) sweeper_.join();
+  book_.SetTakeover(settings_.takeoverMs, nullptr);
   {
     // The posted accepts complete with errors once their listening handle is closed.
     std::lock_guard<std::mutex> hold(lock_);

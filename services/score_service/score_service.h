@@ -35,6 +35,44 @@ struct TransportSettings {
   size_t mostHeldBytes = 64 * 1024;
   // How long Stop lets the replies of requests already taken go out before it ends connections.
   unsigned long stopReplyMs = 2000;
+
+  // Every wait of a peer has a deadline, in milliseconds; a connection that misses one is closed
+  // (counted in score_refusals_total, and noted in the journal a few times a second at most).
+  // A front-end connection on which no account is logged in: from the accept, and from each
+  // request taken, to its next whole request. The client connects before the player has typed a
+  // name and password, so this is what a player may take at the login window.
+  unsigned long firstPacketMs = 300000;
+  // A request whose first bytes came: the rest of it within this.
+  unsigned long packetMs = 10000;
+  // A web request: its whole head within this of the accept.
+  unsigned long httpMs = 10000;
+  // A write outstanding this long: the peer does not read what it asked for.
+  unsigned long writeMs = 30000;
+  // A logged-in connection with no request for this long; long enough for a game's longest
+  // stretch between two uploads.
+  unsigned long idleMs = 2ul * 3600 * 1000;
+  // TCP keep-alive: the first probe after this much silence, then one per interval until the
+  // system's count of probes (10 on Windows, 9 under Wine on Linux) ends a dead peer's
+  // connection, and its login with it, within about a minute. 0: the system's (two hours).
+  unsigned long keepAliveMs = 30000;
+  unsigned long keepAliveIntervalMs = 3000;
+  // A login with the right password takes over an account whose connection (on this front-end)
+  // has received nothing for this long, and closes that connection; a connection heard from more
+  // recently keeps the account (code 6).
+  unsigned long takeoverMs = 60000;
+
+  // Caps. Connections served at once, in all and from one peer address: one more is closed at
+  // its accept. Players behind one NAT share an address, hence the room.
+  unsigned maxConnections = 10000;
+  unsigned maxPerAddress = 256;
+  // Peers on the loopback network are programs of this machine (the operator's tools, the load
+  // test): they are counted in all, but not per address, and their failed logins and
+  // registrations are throttled per account only, unless this is set.
+  bool countLoopback = false;
+  // Packets of unknown types a front-end connection may send; the next one closes it.
+  unsigned maxUnknownPackets = 3;
+  // Failed logins and registrations, per account and per address.
+  ThrottleLimits throttle;
 };
 
 class ScoreService {

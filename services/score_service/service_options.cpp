@@ -41,7 +41,33 @@ const char kUsage[] =
     "  --page-refresh-ms N    while commits come, how long a built page of the board is served\n"
     "                         before it is built again (default 1000)\n"
     "  --page-queue N         score page requests waiting for the page thread; more get 503\n"
-    "                         (default 64)\n";
+    "                         (default 64)\n"
+    "Deadlines, in milliseconds (a connection that misses one is closed):\n"
+    "  --first-packet-ms N    a front-end connection without a login: from its accept, and from each\n"
+    "                         request, to its next whole request (default 300000)\n"
+    "  --packet-ms N          a request begun: the rest of it (default 10000)\n"
+    "  --http-ms N            a web request's whole head, from the accept (default 10000)\n"
+    "  --write-ms N           a reply the peer does not take (default 30000)\n"
+    "  --idle-ms N            a logged-in connection without a request (default 7200000)\n"
+    "  --keepalive-ms N       TCP keep-alive: first probe after this silence (default 30000; 0: the\n"
+    "                         system's)\n"
+    "  --keepalive-interval-ms N   between probes (default 3000)\n"
+    "  --takeover-ms N        a login with the right password takes over an account whose\n"
+    "                         connection has been silent this long (default 60000)\n"
+    "Caps (one more is refused):\n"
+    "  --max-connections N    connections served at once (default 10000)\n"
+    "  --max-per-address N    connections from one peer address (default 256)\n"
+    "  --max-unknown-packets N   packets of unknown types a connection may send (default 3)\n"
+    "  --count-loopback on|off   count peers on 127.0.0.0/8 per address too (default: in all only)\n"
+    "Throttles (per account and per address, over --throttle-window-ms, default 900000):\n"
+    "  --free-failures N      failed logins before each next one waits (default 5)\n"
+    "  --failure-delay-ms N   the first wait, doubled per failure (default 250; at most 8000)\n"
+    "  --account-lock-after N   failed logins that lock an account for the window (default 20)\n"
+    "  --address-lock-after N   failed logins that lock an address for the window (default 100)\n"
+    "  --free-registrations N   registrations from an address before each next one waits\n"
+    "                         (default 3)\n"
+    "  --registration-lock-after N   registrations from an address before they are refused\n"
+    "                         (default 20)\n";
 
 namespace {
 
@@ -145,6 +171,42 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--database") return !(o.store.path = value).empty();
   if (name == "--commit-window-ms") return ToInt(value, 0, 1000, &v) && (o.store.groupWindowMs = int(v), true);
   if (name == "--hash-iterations") return ToInt(value, 1, 10000000, &v) && (o.store.hashIterations = unsigned(v), true);
+  const struct {
+    const char* option;
+    unsigned long TransportSettings::*bound;
+  } bounds[] = {{"--first-packet-ms", &TransportSettings::firstPacketMs},
+                {"--packet-ms", &TransportSettings::packetMs},
+                {"--http-ms", &TransportSettings::httpMs},
+                {"--write-ms", &TransportSettings::writeMs},
+                {"--idle-ms", &TransportSettings::idleMs},
+                {"--keepalive-ms", &TransportSettings::keepAliveMs},
+                {"--keepalive-interval-ms", &TransportSettings::keepAliveIntervalMs},
+                {"--takeover-ms", &TransportSettings::takeoverMs}};
+  for (const auto& b : bounds)
+    if (name == b.option)
+      return ToInt(value, 0, 0x7fffffff, &v) && (o.transport.*b.bound = static_cast<unsigned long>(v), true);
+  if (name == "--max-connections")
+    return ToInt(value, 1, 1000000, &v) && (o.transport.maxConnections = unsigned(v), true);
+  if (name == "--max-per-address")
+    return ToInt(value, 1, 1000000, &v) && (o.transport.maxPerAddress = unsigned(v), true);
+  if (name == "--max-unknown-packets")
+    return ToInt(value, 0, 1000, &v) && (o.transport.maxUnknownPackets = unsigned(v), true);
+  if (name == "--count-loopback")
+    return (value == "on" || value == "off") && (o.transport.countLoopback = value == "on", true);
+  const struct {
+    const char* option;
+    unsigned ThrottleLimits::*count;
+  } counts[] = {{"--free-failures", &ThrottleLimits::freeFailures},
+                {"--account-lock-after", &ThrottleLimits::accountLockAfter},
+                {"--address-lock-after", &ThrottleLimits::addressLockAfter},
+                {"--free-registrations", &ThrottleLimits::freeRegistrations},
+                {"--registration-lock-after", &ThrottleLimits::registrationLockAfter}};
+  for (const auto& c : counts)
+    if (name == c.option) return ToInt(value, 0, 1000000, &v) && (o.transport.throttle.*c.count = unsigned(v), true);
+  if (name == "--failure-delay-ms")
+    return ToInt(value, 0, 60000, &v) && (o.transport.throttle.delayMs = unsigned(v), true);
+  if (name == "--throttle-window-ms")
+    return ToInt(value, 1, 0x7fffffff, &v) && (o.transport.throttle.windowMs = static_cast<unsigned long>(v), true);
   if (name == "--threads") return ToInt(value, 1, 64, &v) && (o.transport.threads = unsigned(v), true);
   if (name == "--stats-file") return !(o.statsFile = value).empty();
   if (name == "--ready-file") return !(o.readyFile = value).empty();

@@ -47,13 +47,15 @@ fail() {
 
 hosts_begin "$net" || fail "cannot make the bridge"
 
-# service HOST ARGS...: score_service.exe on HOST, on the shared store.
+# service HOST ARGS...: score_service.exe on HOST, on the shared store. The players' host
+# registers a crowd from its one address: the registration throttle is opened for it.
 service() {
   h=$1
   shift
   start_wine "$h" "$work/$h/service.out" "$bin/score_service.exe" --ready-file ready \
     --lifetime-ms 300000 --hash-iterations 1000 --database "postgresql://postgres@$net.10:5432/postgres" \
-    --report-interval-ms "$report_ms" --frontend-expiry-ms "$expiry_ms" --http-port -1 "$@"
+    --report-interval-ms "$report_ms" --frontend-expiry-ms "$expiry_ms" --http-port -1 \
+    --free-registrations 1000 --registration-lock-after 1000 "$@"
 }
 up_or_gone() { test -s "$work/$1/ready" || ! kill -0 "$(cat "$work/$1/program.pid")" 2>/dev/null; }
 ready() { wait_for 30 up_or_gone "$1" && test -s "$work/$1/ready" || fail "$1 did not start"; }

@@ -174,7 +174,11 @@ TEST(CommandLine, OptionsAndErrors) {
                             "--board-games",
                             "3",
                             "--page-queue",
-                            "7"},
+                            "7",
+                            "--packet-ms",
+                            "250",
+                            "--takeover-ms",
+                            "0"},
                            &o, &error))
       << error;
   EXPECT_EQ(o.ports.router, 7000);
@@ -190,6 +194,9 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_EQ(o.store.path, "scores.db");
   EXPECT_EQ(o.store.groupWindowMs, 5);
   EXPECT_EQ(o.store.hashIterations, 2000u);
+  EXPECT_EQ(o.transport.packetMs, 250u);
+  EXPECT_EQ(o.transport.takeoverMs, 0u);
+  EXPECT_EQ(o.transport.idleMs, TransportSettings().idleMs);
   EXPECT_EQ(o.store.lowestGame, -5);
   EXPECT_EQ(o.store.highestGame, 100);
   EXPECT_EQ(o.store.check, StoreSettings::Check::kFull);
@@ -219,6 +226,7 @@ TEST(CommandLine, OptionsAndErrors) {
                                                                             {"--games", "5"},
                                                                             {"--store-check", "some"},
                                                                             {"--board-players", "0"},
+                                                                            {"--idle-ms", "-5"},
                                                                             {"--what"}}) {
     ServiceOptions o2;
     EXPECT_FALSE(ParseOptions(bad, &o2, &error)) << bad[0];

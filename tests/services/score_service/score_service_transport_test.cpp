@@ -154,6 +154,7 @@ TEST_F(ServiceOverSockets, RouterAnswersAndClosesAndOnlyTheChosenAddressListens)
 TEST_F(ServiceOverSockets, AConnectionThatHoldsTooMuchIsReadAgainOnceItsRepliesAreOut) {
   TransportSettings tight;
   tight.mostHeldBytes = 64;  // a few replies or requests already hold the connection
+  tight.throttle.freeFailures = tight.throttle.accountLockAfter = 1000;  // refused logins pile up unslowed
   script_.givenAcks.clear();
   ScoreService service(
       script_, [](const std::string&) {}, StoreSettings(), tight);
