@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -74,6 +75,12 @@ std::string HashPassword(const std::string& password, unsigned iterations) {
   return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt) + "$" + Hex(key);
 }
 
+namespace {
+std::atomic<unsigned long> checks{0};
+}  // namespace
+
+unsigned long PasswordChecks() { return checks; }
+
 bool CheckPassword(const std::string& password, const std::string& stored) {
   const size_t a = stored.find('$'), b = stored.find('$', a + 1), c = stored.find('$', b + 1);
   if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
@@ -84,6 +91,7 @@ bool CheckPassword(const std::string& password, const std::string& stored) {
   std::vector<uint8_t> salt, expected, key;
   if (iterations == 0 || !FromHex(stored.substr(b + 1, c - b - 1), &salt) || !FromHex(stored.substr(c + 1), &expected))
     return false;
+  ++checks;
   return Derive(password, salt, iterations, &key) && SameBytes(key, expected);
 }
 

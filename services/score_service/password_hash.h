@@ -13,5 +13,8 @@ constexpr unsigned kDefaultHashIterations = 10000;
 std::string HashPassword(const std::string& password, unsigned iterations = kDefaultHashIterations);
 // False for a wrong password and for a stored text that is not a hash of this form.
 bool CheckPassword(const std::string& password, const std::string& stored);
+// Keys derived by CheckPassword since the process began (what a login costs, for tests and
+// figures).
+unsigned long PasswordChecks();
 
 }  // namespace score_service

@@ -297,7 +297,13 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
   if (!store_) return kAckServerError;
   std::string hash;
   // The slow check runs outside the lock: other connections go on meanwhile.
-  if (!store_->PasswordHash(name, &hash) || !CheckPassword(password, hash)) return kAckRefused;
+  if (!store_->PasswordHash(name, &hash)) {
+    // A name without an account costs the check a wrong password costs: the answer's time must
+    // not tell which names are accounts.
+    CheckPassword(password, UnknownNameHash());
+    return kAckRefused;
+  }
+  if (!CheckPassword(password, hash)) return kAckRefused;
   const int silent = SilentHolder(name, session);
   if (silent == 0) return Hold(name, session);
   store_->ReleaseLogins(frontEndId_, silent);
@@ -309,6 +315,11 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
   }
   if (evict) evict(silent);
   return ack;
+}
+
+const std::string& ScoreBook::UnknownNameHash() {
+  std::call_once(unknownHashMade_, [this] { unknownHash_ = HashPassword(std::string(), hashIterations_); });
+  return unknownHash_;
 }
 
 uint8_t ScoreBook::Hold(const std::string& name, int session) {
@@ -388,6 +399,14 @@ uint8_t ScoreBook::Upload(int32_t game, const std::string& account, int32_t scor
     metrics_.Refused(Limit::kGameId);
     metrics_.Upload(kAckRefused);
     return kAckRefused;
+  }
+  // Taken only while the limit has room: exactly the limit's number of scores are kept.
+  for (int left = uploadsLeft_; left >= 0;) {
+    if (left == 0) {
+      metrics_.Upload(kAckServerError);
+      return kAckServerError;
+    }
+    if (uploadsLeft_.compare_exchange_weak(left, left - 1)) break;
   }
   ScoreRecord record;
   record.game = game;

@@ -73,6 +73,9 @@ class ScoreBook {
   // and `done` is not called; an accepted score returns 0 and is acknowledged through `done`,
   // possibly before Upload returns.
   uint8_t Upload(int32_t game, const std::string& account, int32_t score, int session, Acknowledge done);
+  // At most `uploads` scores are taken from now on (0: no limit); those beyond are answered 3
+  // and not stored.
+  void LimitUploads(int uploads) { uploadsLeft_ = uploads > 0 ? uploads : -1; }
   // Returns once every login, registration and score handed in before is acknowledged.
   void Flush();
   ~ScoreBook();
@@ -102,6 +105,10 @@ class ScoreBook {
   std::string openError_;
   StoreSettings settings_;
   unsigned hashIterations_;
+  // What a login for a name without an account is checked against, made at the first such login.
+  const std::string& UnknownNameHash();
+  std::once_flag unknownHashMade_;
+  std::string unknownHash_;
   int32_t lowestGame_, highestGame_;
   ServiceMetrics metrics_;
   int64_t frontEndId_ = 0;
@@ -121,6 +128,7 @@ class ScoreBook {
   bool presenceStopping_ = false;
   std::thread reporter_;
   std::atomic<int> stored_{0};
+  std::atomic<int> uploadsLeft_{-1};  // negative: no limit
 
   mutable std::mutex mutex_;
   std::map<std::string, int> loggedIn_;  // account -> session

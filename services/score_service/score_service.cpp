@@ -311,6 +311,11 @@ bool ScoreService::Server::Listen(const std::string& address, int wanted, Kind k
 }
 
 bool ScoreService::Server::Start(const ServicePorts& ports) {
+  // The router would hand players this machine's 127.0.0.1, which is theirs, not ours.
+  if (ports.address == "0.0.0.0" && ports.publicAddress.empty()) {
+    journal_("cannot serve on 0.0.0.0 without the public address players reach it at");
+    return false;
+  }
   if (!book_.Opened()) return false;
   // A fixed list is the store's too (as before routers read the live front-ends); the live one
   // is the book's view of the store.
@@ -335,7 +340,6 @@ bool ScoreService::Server::Start(const ServicePorts& ports) {
   sweeper_ = std::thread([this] { SweepLoop(); });
   // Listed by routers from now on (a port of 0, no front-end, is never listed).
   std::string shown = ports.publicAddress.empty() ? ports.address : ports.publicAddress;
-  if (shown == "0.0.0.0") shown = "127.0.0.1";
   book_.SetPresence({shown, Port(kFrontEnd)}, [this] { return Open(); });
   return true;
 }
@@ -457,8 +461,10 @@ void ScoreService::Server::Begin(Link& link) {
     const int on = 1;
     setsockopt(link.GetSocket(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   }
-  // A peer whose network went sends nothing, not even a reset: only probes find it.
-  if (settings_.keepAliveMs != 0) {
+  // A player whose network went sends nothing, not even a reset: only probes find it. Router and
+  // web connections are one answer each and bounded by their deadlines; the call costs a
+  // request to Wine's server, so it is made only where a login can be held.
+  if (settings_.keepAliveMs != 0 && link.listener->kind == kFrontEnd) {
     tcp_keepalive alive = {1, settings_.keepAliveMs, settings_.keepAliveIntervalMs};
     DWORD returned = 0;
     WSAIoctl(link.GetSocket(), SIO_KEEPALIVE_VALS, &alive, sizeof alive, nullptr, 0, &returned, nullptr, nullptr);

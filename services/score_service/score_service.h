@@ -21,7 +21,7 @@ struct ServicePorts {
   int http = 0;
   std::string address = "127.0.0.1";  // a dotted IPv4 address; 0.0.0.0 is every interface
   // Where players reach the front-end, as routers sharing the store hand it out: empty for
-  // `address` (127.0.0.1 when that is 0.0.0.0).
+  // `address`, which then must not be 0.0.0.0 (Start refuses).
   std::string publicAddress = std::string();
 };
 

@@ -69,6 +69,25 @@ void WriteStats(const std::string& path, ScoreService& service, const Peaks& pea
       << "scores_committed=" << commits.scores << "\n";
 }
 
+// Ctrl-C, Ctrl-Break, the console's close, a log-off or a shutdown: the main loop stops the
+// service and prints its record. For all but the first two the process ends as soon as the
+// handler returns, so it waits (a little under the 5 s the system allows) for the record.
+HANDLE StopAsked() {
+  static HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+HANDLE Stopped() {
+  static HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  SetEvent(StopAsked());
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) WaitForSingleObject(Stopped(), 4500);
+  return TRUE;
+}
+
 bool ShouldEnd(const ServiceOptions& options, ScoreService& service, DWORD started) {
   if (options.exitAfterUploads > 0 && service.Book().Stored() >= options.exitAfterUploads) return true;
   return options.lifetimeMs > 0 && GetTickCount() - started >= DWORD(options.lifetimeMs);
@@ -113,12 +132,8 @@ int RunScoreService(const std::vector<std::string>& args, ServiceHooks* hooks) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  for (const AccountOption& a : options.accounts) {
-    if (!service.Book().AddAccount(a.name, a.password, a.email)) {
-      std::fprintf(stderr, "cannot store the account %s\n", a.name.c_str());
-      return 1;
-    }
-  }
+  if (!SetUpAccounts(options, service.Book())) return 1;
+  if (options.exitAfterUploads > 0) service.Book().LimitUploads(options.exitAfterUploads);
   if (!service.Start(options.ports)) {
     std::fprintf(stderr, "cannot listen on %s (error %d)\n", options.ports.address.c_str(), WSAGetLastError());
     return 1;
@@ -130,15 +145,44 @@ int RunScoreService(const std::vector<std::string>& args, ServiceHooks* hooks) {
   // The service runs on its own thread; this one only watches for the end.
   DWORD started = GetTickCount();
   Peaks peaks;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   while (!ShouldEnd(options, service, started)) {
     peaks.Sample(service);
     std::fflush(stdout);
-    Sleep(50);
+    if (WaitForSingleObject(StopAsked(), 50) == WAIT_OBJECT_0) {
+      std::printf("stopping: asked by the console\n");
+      break;
+    }
   }
   service.Stop();
   if (!options.statsFile.empty()) WriteStats(options.statsFile, service, peaks);
   PrintRecord(service);
+  SetEvent(Stopped());
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   return 0;
+}
+
+bool SetUpAccounts(const ServiceOptions& options, ScoreBook& book) {
+  for (const AccountOption& a : options.accounts) {
+    if (book.HasAccount(a.name)) {
+      // A restart with the same command line must not undo a password the player changed.
+      std::printf("account %s exists: kept (--reset-password gives it a new password)\n",
+                  PrintableText(a.name).c_str());
+      continue;
+    }
+    if (!book.AddAccount(a.name, a.password, a.email)) {
+      std::fprintf(stderr, "cannot store the account %s\n", PrintableText(a.name).c_str());
+      return false;
+    }
+  }
+  for (const AccountOption& a : options.resets) {
+    if (!book.AddAccount(a.name, a.password, a.email)) {
+      std::fprintf(stderr, "cannot store the account %s\n", PrintableText(a.name).c_str());
+      return false;
+    }
+    std::printf("account %s: password set\n", PrintableText(a.name).c_str());
+  }
+  return true;
 }
 
 }  // namespace score_service

@@ -17,7 +17,7 @@ const char kUsage[] =
     "  --threads N            completion threads (default: one per processor, 2 to 4)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
     "  --public-address A     the dotted IPv4 address players reach this front-end at, as routers\n"
-    "                         hand it out (default: --address; 127.0.0.1 for 0.0.0.0)\n"
+    "                         hand it out (default: --address; needed with 0.0.0.0)\n"
     "  --report-interval-ms N how often this process reports itself and its connections to the\n"
     "                         store, and the router reads the live front-ends (default 5000)\n"
     "  --frontend-expiry-ms N a front-end not seen for this long is not listed and its logins are\n"
@@ -26,7 +26,8 @@ const char kUsage[] =
     "                         front-end (default: the live front-ends of the store)\n"
     "  --no-frontends         the router lists nothing (N = 0)\n"
     "  --router-value N       the value the router hands out\n"
-    "  --account NAME:PASSWORD[:EMAIL]\n"
+    "  --account NAME:PASSWORD[:EMAIL]   makes the account when it is absent; a stored one is kept\n"
+    "  --reset-password NAME:PASSWORD[:EMAIL]   makes the account, or gives it this password\n"
     "  --page GAME=FILE       the web server's configuration file for that game\n"
     "  --ready-file FILE      written with the ports once listening\n"
     "  --stats-file FILE      written at the end: peak memory, handles and connections, commits\n"
@@ -161,6 +162,7 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--frontend-expiry-ms") return ToInt(value, 1, 3600000, &v) && (o.store.liveWithinMs = int(v), true);
   if (name == "--router-value") return ToInt(value, 0, 0xFFFFFFFFll, &v) && (o.config.routerValue = uint32_t(v), true);
   if (name == "--account") return Account(value, o.accounts);
+  if (name == "--reset-password") return Account(value, o.resets);
   if (name == "--page") {
     size_t eq = value.find('=');
     if (eq == std::string::npos || !ToInt(value.substr(0, eq), INT32_MIN, INT32_MAX, &v)) return false;
@@ -245,6 +247,12 @@ bool ParseOptions(const std::vector<std::string>& args, ServiceOptions* options,
       return false;
     }
     ++i;
+  }
+  // Players cannot reach 127.0.0.1 of another machine: a service listening beyond loopback says
+  // where they reach it.
+  if (options->ports.address == "0.0.0.0" && options->ports.publicAddress.empty()) {
+    *error = "--address 0.0.0.0 listens beyond loopback: give --public-address, the address players reach";
+    return false;
   }
   // SQLite's online backup cannot read a server's database (and would take the URL for a file's
   // name); the error never repeats the URL, which may hold a password.

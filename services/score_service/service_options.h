@@ -15,7 +15,8 @@ struct AccountOption {
 struct ServiceOptions {
   ServicePorts ports;
   ServiceConfig config;
-  std::vector<AccountOption> accounts;
+  std::vector<AccountOption> accounts;                     // made when absent, kept when present
+  std::vector<AccountOption> resets;                       // made, or given a new password and e-mail
   std::vector<std::pair<int32_t, std::string>> pageFiles;  // game, file holding its page
   std::string readyFile;                                   // written once every listener is open
   std::string statsFile;                                   // written at the end: peak memory, handles...

@@ -4,7 +4,7 @@ scorelink_dll_test(scorelink_ui_test
   SOURCES ui/login_window_test.cpp ui/fake_worker.cpp ui/skin_calls_test.cpp ui/typed_login_test.cpp
           ui/browser_page_test.cpp ui/input_check_cases.cpp support/login_player.cpp support/browser_standin.cpp support/test_peer.cpp
           ${PROJECT_SOURCE_DIR}/scorelink/ui/login_window.rc ${PROJECT_SOURCE_DIR}/scorelink/ui/login_page.rc
-  LIBS scorelink_core score_service_lib ws2_32 user32)
+  LIBS scorelink_core score_service_scripted ws2_32 user32)
 # For the native page's element ids only: the DLL's code is reached through its exports.
 target_include_directories(scorelink_ui_test PRIVATE ${PROJECT_SOURCE_DIR}/scorelink)
 # The recording skin library is built straight into the test's folder.

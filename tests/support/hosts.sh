@@ -32,6 +32,9 @@ hosts_begin() {
 }
 
 hosts_end() {
+  # Each host's Wine server ends with the programs it started: left running, they would hold
+  # every descriptor they inherited (a caller's lock file among them) for good.
+  for p in "$work"/*/prefix; do [ -d "$p" ] && WINEPREFIX="$p" wineserver -k 2>/dev/null; done
   for f in "$work"/*/program.pid; do
     [ -f "$f" ] && kill -KILL "$(cat "$f")" 2>/dev/null
   done

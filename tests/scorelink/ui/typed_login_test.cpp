@@ -10,7 +10,8 @@
 #include "login_player.h"
 #include "returns_within.h"
 #include "test_peer.h"
-#include "score_service.h"
+#include "protocol/service_requests.h"
+#include "scripted_service.h"
 #include "game_library.h"
 #include "test_files.h"
 #include "ui/native_page_layout.h"
@@ -88,7 +89,7 @@ TEST_F(TypedLogin, RefusedThenAcceptedLoginClosesTheWindowAndUploadsAreAcknowled
 // The router lists a front-end that refuses before the one that answers: the window stays open
 // while the second is tried, and the player logs in on it.
 TEST_F(TypedLogin, AFrontEndThatRefusesLeavesTheWindowToTheNextOne) {
-  score_service::ServiceScript script;
+  score_service::ServiceConfig script;
   script.frontEnds = {{"127.0.0.1", score_service::ClosedLoopbackPort()}, {"127.0.0.1", 0}};
   score_service::ScoreService failover(script, [](const std::string&) {});
   failover.Book().AddAccount("player1", "secret");
@@ -117,7 +118,7 @@ TEST_F(TypedLogin, AnUploadAfterADropConnectsAndLogsInAgain) {
   const size_t loginLength = 15 + 7 + 6;  // "player1", "secret"
   dropping.Receive(loginLength).Send(std::string("\x06\0\0\0l\x01", 6)).CloseConnection();
   dropping.Start();
-  score_service::ServiceScript script;
+  score_service::ServiceConfig script;
   script.frontEnds = {{"127.0.0.1", dropping.Port()}, {"127.0.0.1", 0}};
   score_service::ScoreService restarted(script, [](const std::string&) {});
   restarted.Book().AddAccount("player1", "secret");
@@ -155,8 +156,8 @@ TEST_F(TypedLogin, ClosingTheWindowOnASilentLoginLeavesNoFreeze) {
   silent.Start();
   score_service::ServiceScript script;
   script.frontEnds = {{"127.0.0.1", silent.Port()}, {"127.0.0.1", 0}};
-  script.givenAcks[score_service::kUploadType] = {1};
-  score_service::ScoreService service2(script, [](const std::string&) {});
+  script.givenAcks[scorelink::kUploadPacket] = {1};
+  score_service::ScriptedService service2(script, [](const std::string&) {});
   ASSERT_TRUE(service2.Start({0, 0, -1}));
   WriteIni(kGame + 4, service2.RouterPort());
   int result = InitWhilePlaying(kGame + 4, [&](LoginPlayer& p) {
