@@ -47,13 +47,6 @@ int RunInitialisation(int gameId, void (*prepareWindowThread)()) {
   char logName[64];
   std::snprintf(logName, sizeof logName, "zqGameScore_%d.log", gameId);
   OpenLogFile(logName);
-  // The service keeps scores per game identifier and knows none below 0: a session under one
-  // would store nothing a player can find. The log, already open, tells the developer.
-  if (gameId < 0) {
-    WriteLogLine("Game identifier %d refused: identifiers are 0 or above\n", gameId);
-    session.resultCode = 4;
-    return 4;
-  }
   session.gameId = gameId;
 
   WSADATA wsa;

@@ -52,8 +52,8 @@ struct StoreSettings {
   // store is refused, never served.
   enum class Check { kQuick, kFull, kNone } check = Check::kQuick;
   // The games whose uploads are taken; others are refused (code 2). By default every game
-  // identifier from 0 on: no game has a negative one, and the client refuses to start with one.
-  int32_t lowestGame = 0;
+  // identifier the protocol carries: the client starts a session under a negative one too.
+  int32_t lowestGame = INT32_MIN;
   int32_t highestGame = INT32_MAX;
   // Where failed reads and commits are reported, one line each (may be called on any thread).
   std::function<void(const std::string& line)> journal;

@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --ready-file FILE      written with the ports once listening\n"
     "  --stats-file FILE      written at the end: peak memory, handles and connections, commits\n"
     "  --exit-after-uploads N | --lifetime-ms N   end the service (then its record is printed)\n"
-    "  --games LOW..HIGH      the games whose uploads are taken (default 0..2147483647)\n"
+    "  --games LOW..HIGH      the games whose uploads are taken (default every identifier)\n"
     "  --store-check quick|full|none   how the database is checked when it opens (default quick)\n"
     "  --backup FILE          copy the SQLite database (--database) to the new FILE, also while a service\n"
     "                         serves from it, then end; serves nothing\n"

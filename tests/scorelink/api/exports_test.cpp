@@ -134,22 +134,11 @@ TEST(Session, MissingConfigurationGivesFourThenTheMarkGivesOne) {
 
 TEST(Session, ConfigurationPresentInitialisesOnce) {
   ScopedFile ini(BesideExe("zqGameScore.ini"), kIni);
-  ScopedFile log(BesideExe("zqGameScore_303.log"));
-  EXPECT_EQ(Lib().init(303), 0);
-  EXPECT_TRUE(FileExists(log.path));
-  EXPECT_TRUE(LeavesTheThreadAlone([] { EXPECT_EQ(Lib().init(303), 0) << "an initialised session returns at once"; }));
-  EXPECT_EQ(Lib().upload(1), -1) << "no front-end connection after a failed network";
-}
-
-// A negative identifier is refused once the log (whose name carries it) is open: no window, no
-// session, nothing sent.
-TEST(Session, NegativeIdentifierIsRefusedWithFour) {
-  ScopedFile ini(BesideExe("zqGameScore.ini"), kIni);
   ScopedFile log(BesideExe("zqGameScore_-3.log"));
-  EXPECT_TRUE(LeavesTheThreadAlone([] { EXPECT_EQ(Lib().init(-3), 4); }));
-  EXPECT_NE(ReadFile(log.path).find("Game identifier -3 refused: identifiers are 0 or above\r\n"), std::string::npos)
-      << ReadFile(log.path);
-  EXPECT_EQ(Lib().upload(1), -1);
+  EXPECT_EQ(Lib().init(-3), 0);
+  EXPECT_TRUE(FileExists(log.path));
+  EXPECT_TRUE(LeavesTheThreadAlone([] { EXPECT_EQ(Lib().init(-3), 0) << "an initialised session returns at once"; }));
+  EXPECT_EQ(Lib().upload(1), -1) << "no front-end connection after a failed network";
 }
 
 TEST(Session, IdentifierZeroNeverReportsAnotherInstance) {
