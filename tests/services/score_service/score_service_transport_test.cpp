@@ -10,44 +10,17 @@
 #include "score_service.h"
 #include "protocol/server_codec.h"
 #include "scripted_service.h"
+#include "service_sockets.h"
 
 using namespace score_service;
+using testing_support::Connect;
+using testing_support::Receive;
+using testing_support::SendAll;
 using namespace scorelink;
 
 namespace {
 
 const int kPlayers = 300;
-
-SOCKET Connect(const char* host, uint16_t port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in to = {};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = inet_addr(host);
-  to.sin_port = htons(port);
-  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    closesocket(s);
-    return INVALID_SOCKET;
-  }
-  DWORD timeout = 5000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-  return s;
-}
-
-bool SendAll(SOCKET s, const std::string& bytes) {
-  return send(s, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
-}
-
-// Exactly n bytes, or what came before the peer closed or the wait ran out.
-std::string Receive(SOCKET s, size_t n) {
-  std::string got;
-  char buffer[512];
-  while (got.size() < n) {
-    const int r = recv(s, buffer, static_cast<int>(std::min(sizeof buffer, n - got.size())), 0);
-    if (r <= 0) break;
-    got.append(buffer, r);
-  }
-  return got;
-}
 
 class ServiceOverSockets : public ::testing::Test {
  protected:
@@ -64,7 +37,7 @@ class ServiceOverSockets : public ::testing::Test {
   std::string Name(int i) { return "player" + std::to_string(i); }
   std::vector<SOCKET> Crowd(uint16_t port) {
     for (int i = 0; i < kPlayers; ++i) {
-      SOCKET s = Connect("127.0.0.1", port);
+      SOCKET s = Connect(port);
       EXPECT_NE(s, INVALID_SOCKET) << i;
       if (s == INVALID_SOCKET) break;
       clients_.push_back(s);
@@ -131,19 +104,19 @@ TEST_F(ServiceOverSockets, RouterAnswersAndClosesAndOnlyTheChosenAddressListens)
   script_.frontEnds = {{"127.0.0.1", 0}, {"127.0.0.1", 7005}};
   ScriptedService service(script_, [](const std::string&) {});
   ASSERT_TRUE(service.Start());
-  SOCKET router = Connect("127.0.0.1", service.RouterPort());
+  SOCKET router = Connect(service.RouterPort());
   ASSERT_NE(router, INVALID_SOCKET);
   clients_.push_back(router);
   const std::string reply = Receive(router, 1000);
   EXPECT_EQ(reply, RouterReplyPacket({{"127.0.0.1", service.FrontEndPort()}, {"127.0.0.1", 7005}}, script_.routerValue))
       << "the whole list, then a close";
-  EXPECT_EQ(Connect("127.0.0.2", service.RouterPort()), INVALID_SOCKET) << "127.0.0.1 only, by default";
+  EXPECT_EQ(Connect(service.RouterPort(), "127.0.0.2"), INVALID_SOCKET) << "127.0.0.1 only, by default";
 
   ScriptedService elsewhere(script_, [](const std::string&) {});
   ServicePorts ports;
   ports.address = "127.0.0.2";
   ASSERT_TRUE(elsewhere.Start(ports));
-  SOCKET there = Connect("127.0.0.2", elsewhere.RouterPort());
+  SOCKET there = Connect(elsewhere.RouterPort(), "127.0.0.2");
   EXPECT_NE(there, INVALID_SOCKET);
   if (there != INVALID_SOCKET) clients_.push_back(there);
   ScriptedService nowhere(script_, [](const std::string&) {});
@@ -160,7 +133,7 @@ TEST_F(ServiceOverSockets, AConnectionThatHoldsTooMuchIsReadAgainOnceItsRepliesA
       script_, [](const std::string&) {}, StoreSettings(), tight);
   ASSERT_TRUE(service.Book().AddAccount("p", "pw"));
   ASSERT_TRUE(service.Start());
-  SOCKET s = Connect("127.0.0.1", service.FrontEndPort());
+  SOCKET s = Connect(service.FrontEndPort());
   ASSERT_NE(s, INVALID_SOCKET);
   clients_.push_back(s);
   // Refused logins are answered at once, uploads only after their commits: both kinds pile up.
