@@ -2,6 +2,7 @@
 //   score_load play  --router-port N [--router-host A] [--players N] [--uploads N] [--register] [--game N]
 //                    [--prefix TEXT] [--deadline-ms N] [--journal FILE] [--landed FILE]
 //                    [--kill-pid PID --kill-after-acks N [--after-kill-ms N]]
+//                    [--login-retries N] [--login-retry-ms N] [--hold-ms N]
 //   score_load route --router-port N [--router-host A] [--deadline-ms N]
 //   score_load echo  --port N [--connections N] [--size N] [--ms N] [--deadline-ms N] [--watch-pid PID]
 //   score_load check --journal FILE --rows FILE
@@ -100,8 +101,12 @@ int Play(const Options& o) {
   s.killPid = static_cast<pid_t>(Number(o, "--kill-pid", 0));
   s.killAfterAcks = Number(o, "--kill-after-acks", 0);
   s.afterKillMs = static_cast<int>(Number(o, "--after-kill-ms", 2000));
+  s.loginRetries = static_cast<int>(Number(o, "--login-retries", 5));
+  s.loginRetryMs = static_cast<int>(Number(o, "--login-retry-ms", 50));
+  s.holdMs = static_cast<int>(Number(o, "--hold-ms", 0));
   if (o.count("--prefix")) s.prefix = Text(o, "--prefix");
-  if (s.routerPort == 0 || s.players < 1 || s.uploads < 0) return 2;
+  if (s.routerPort == 0 || s.players < 1 || s.uploads < 0 || s.loginRetries < 0 || s.loginRetryMs < 1 || s.holdMs < 0)
+    return 2;
   if (o.count("--register")) {
     RunResult registered = RegisterPlayers(s);
     if (registered.served != s.players) {

@@ -35,10 +35,6 @@ const char* StepName(Step step) {
   }
 }
 
-// A login refused because the account's previous connection is not yet known to be gone (the
-// registration's own) is tried again this often, after a short pause.
-constexpr int kLoginRetries = 5;
-constexpr double kLoginRetryMs = 50;
 long long WallMs() {
   timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
@@ -52,7 +48,7 @@ struct Player {
   bool connecting = false;
   std::string inbox, outbox;
   RouterReply router;
-  double startedMs = 0, sentMs = 0, retryAtMs = 0;
+  double startedMs = 0, sentMs = 0, retryAtMs = 0, holdUntilMs = 0;
   int upload = 0, retries = 0;
   long record = -1;  // the UploadRecord of the upload in flight
 };
@@ -75,7 +71,9 @@ class Run {
       const double now = NowMs();
       if (now >= deadline_) break;
       RetryDueLogins(now);
-      const int wait = static_cast<int>(std::min(deadline_ - now, waitingRetries_ > 0 ? kLoginRetryMs : 1000.0)) + 1;
+      EndDueHolds(now);
+      const double step = waitingRetries_ > 0 || holding_ > 0 ? std::min(s_.loginRetryMs, 50) : 1000.0;
+      const int wait = static_cast<int>(std::min(deadline_ - now, step)) + 1;
       const int n = loop_.Wait(events.data(), static_cast<int>(events.size()), wait);
       for (int i = 0; i < n; ++i) Handle(*players_[events[i].tag], events[i]);
     }
@@ -118,7 +116,8 @@ class Run {
     Close(p);
     if (p.step == Step::kDone || p.step == Step::kFailed) return;
     if (p.retryAtMs > 0) --waitingRetries_;
-    p.retryAtMs = 0;
+    if (p.holdUntilMs > 0) --holding_;
+    p.retryAtMs = p.holdUntilMs = 0;
     p.step = step;
     if (step == Step::kDone) ++result_.served;
     --active_;
@@ -187,10 +186,10 @@ class Run {
   }
 
   bool OnLoggedIn(Player& p, uint8_t code) {
-    if (code == 6 && p.retries < kLoginRetries) {
+    if (code == 6 && p.retries < s_.loginRetries) {
       ++p.retries;
       ++result_.loginRetries;
-      p.retryAtMs = NowMs() + kLoginRetryMs;
+      p.retryAtMs = NowMs() + s_.loginRetryMs;
       ++waitingRetries_;
       return true;
     }
@@ -213,10 +212,7 @@ class Run {
       Fail(p, "upload refused with " + std::to_string(code));
       return false;
     }
-    if (++p.upload == s_.uploads) {
-      End(p, Step::kDone);
-      return false;
-    }
+    if (++p.upload == s_.uploads) return Finish(p);
     return SendUpload(p);
   }
 
@@ -241,11 +237,19 @@ class Run {
     Send(p);
   }
 
-  bool SendUpload(Player& p) {
-    if (s_.uploads == 0) {
+  // The player's part is done: it leaves, or holds its connection open for holdMs first.
+  bool Finish(Player& p) {
+    if (s_.holdMs <= 0) {
       End(p, Step::kDone);
       return false;
     }
+    p.holdUntilMs = NowMs() + s_.holdMs;
+    ++holding_;
+    return false;
+  }
+
+  bool SendUpload(Player& p) {
+    if (s_.uploads == 0) return Finish(p);
     const std::string account = AccountName(s_, p.index);
     const int32_t score = Score(p.index, p.upload);
     p.record = static_cast<long>(result_.uploads.size());
@@ -273,12 +277,18 @@ class Run {
     }
   }
 
+  void EndDueHolds(double now) {
+    if (holding_ == 0) return;
+    for (auto& p : players_)
+      if (p->holdUntilMs > 0 && p->holdUntilMs <= now) End(*p, Step::kDone);
+  }
+
   const PlayerSettings& s_;
   const bool registering_;
   EventLoop loop_;
   std::vector<std::unique_ptr<Player>> players_;
   RunResult result_;
-  int active_ = 0, waitingRetries_ = 0;
+  int active_ = 0, waitingRetries_ = 0, holding_ = 0;
   double firstUploadMs_ = 0, lastAckMs_ = 0, deadline_ = 0;
 };
 

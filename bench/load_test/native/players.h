@@ -22,6 +22,13 @@ struct PlayerSettings {
   pid_t killPid = 0;            // sent SIGKILL once killAfterAcks uploads are acknowledged
   long killAfterAcks = 0;
   int afterKillMs = 2000;  // how long the run goes on after the kill, at most
+  // A login refused because the account is still logged in on another connection (code 6) is
+  // tried again this many times, this long apart.
+  int loginRetries = 5;
+  int loginRetryMs = 50;
+  // After its uploads a player keeps its connection open this long, as a game left running
+  // does (0: it closes at once).
+  int holdMs = 0;
 };
 
 std::string AccountName(const PlayerSettings& s, int player);
