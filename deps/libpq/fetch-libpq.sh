@@ -19,9 +19,12 @@ fetch_source() {
   [ "$(cat "$src/version" 2>/dev/null)" = "$version" ] && [ -d "$src/tree" ] && return 0
   work="$src/work"
   rm -rf "$src/tree"
-  version=$("$deps/fetch-debian-source.sh" postgresql-15 "$version" "$work" "$0")
+  taken=$("$deps/fetch-debian-source.sh" postgresql-15 "$version" "$work" "$0")
   mv "$work"/get/postgresql-15-*/ "$src/tree"
+  # The pin is what the next build checks; a revision taken in its place is kept beside it, so
+  # that a fallback is not fetched again on every build.
   echo "$version" >"$src/version"
+  echo "$taken" >"$src/taken"
   rm -rf "$work"
 }
 
@@ -31,7 +34,6 @@ exec 9>"$src/.lock"
 flock 9
 fetch_source
 flock -u 9
-version=$(cat "$src/version")
 
 build="$out/build"
 rm -rf "$build" "$out/lib" "$out/include"
