@@ -2,6 +2,7 @@
 // at once skip the port and are delivered by the socket itself.
 #include "async/inline_delivery.h"
 #include "detail/settings.h"
+#include "host/ready_queue.h"
 #include "wirekit/read_write_socket.h"
 
 // Skipping the port is only safe where the system itself completes the handle's requests: a
@@ -28,9 +29,11 @@ int KAsyncReadWriteSocketBase::CompleteAtOnce(OVERLAPPED* request, DWORD bytes, 
     wirekit::detail::DeliverInline(result, bytes, key);
     return 1;
   }
-  if (PostQueuedCompletionStatus(static_cast<HANDLE>(completion_port_), bytes, reinterpret_cast<ULONG_PTR>(key),
-                                 request))
-    return 1;
+  // On a worker of the host that owns the port, the worker's own queue takes it (no request to
+  // the system); elsewhere, or when that queue cannot, the port.
+  const HANDLE port = static_cast<HANDLE>(completion_port_);
+  if (wirekit::detail::ReadyQueue::Take(port, {bytes, reinterpret_cast<ULONG_PTR>(key), request})) return 1;
+  if (PostQueuedCompletionStatus(port, bytes, reinterpret_cast<ULONG_PTR>(key), request)) return 1;
   // A port that takes no packet must not lose the completion: it runs here after all.
   wirekit::detail::DeliverInline(result, bytes, key);
   return 1;

@@ -32,6 +32,15 @@ struct Settings {
   // write: with 16, a connection whose client answers at once was served up to eight times
   // before the others, and at 1,000 connections some got none for seconds.
   unsigned long inlineCompletionsInRow = 4;
+  // A completion that finished at once when its socket's row was full waits in the ready queue of
+  // the host's worker that runs the row, if it has room, instead of being posted to the port: the
+  // queue's entries, made when a worker starts (0: every such completion is posted).
+  unsigned long inlineReadyQueueSize = 4096;
+  // A worker whose ready queue holds completions serves them in passes and gives the port a turn
+  // (its packets taken without waiting) after each: a pass, and the port's turn, take as many as
+  // the queue held, and at least this many (at least 1 is used), so that connections whose
+  // requests went pending are served between the ready ones. Read when a worker starts.
+  unsigned long inlineReadyPollEvery = 8;
   // How long KCompletionHostImpl::Stop() without an argument, and the host's destructor, wait for
   // the drain and then for the workers to end. Read at every stop.
   unsigned long completionHostStopWaitMs = KCompletionHostImpl::kStopWaitMs;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "detail/settings.h"
+#include "host/ready_queue.h"
 #include "wirekit/async_result.h"
 
 namespace {
@@ -103,20 +104,58 @@ DWORD WINAPI KCompletionHostImpl::WorkerMain(void* host) {
   return 0;
 }
 
+// Completions that a socket's inline row left to this worker's ready queue are delivered as the
+// port's packets would be, but are no packets: Delivered() does not count them. The worker takes
+// turns: a pass over what its queue held when the pass began, then the port's packets, as many as
+// it holds (taken without waiting) but no more than a pass, so that a connection waits about one
+// round of all the others whether it is in the queue or in the port. It waits on the port only
+// with an empty queue. The stop packet ends the worker only once its queue is empty, so that every
+// completion it took on is still delivered.
 void KCompletionHostImpl::Work() {
+  const wirekit::detail::Settings& settings = wirekit::detail::CurrentSettings();
+  wirekit::detail::ReadyQueue ready(port_, &share_, settings.inlineReadyQueueSize);
+  const unsigned long least = settings.inlineReadyPollEvery == 0 ? 1 : settings.inlineReadyPollEvery;
+  const auto turn = [&] { return ready.Size() > least ? ready.Size() : least; };
+  unsigned long pass = 0;   // completions of the queue still to deliver before the port's turn
+  unsigned long taken = 0;  // packets taken in the port's turn
+  bool stopping = false;
   for (;;) {
+    wirekit::detail::ReadyCompletion next;
+    if ((stopping || pass > 0) && ready.Pop(next)) {
+      if (pass > 0) --pass;
+      deliver_(next.bytes, next.key, next.request, 1, 0);
+      continue;
+    }
+    if (stopping) return;
     DWORD bytes = 0;
     ULONG_PTR key = 0;
     OVERLAPPED* request = nullptr;
-    const BOOL ok = GetQueuedCompletionStatus(port_, &bytes, &key, &request, INFINITE);
+    const bool wait = ready.Empty();
+    if (wait) InterlockedIncrement(&share_.idle);
+    const BOOL ok = GetQueuedCompletionStatus(port_, &bytes, &key, &request, wait ? INFINITE : 0);
     const DWORD error = ok ? 0 : GetLastError();
+    if (wait) InterlockedDecrement(&share_.idle);
+    if (request == nullptr && !ok && !wait && error == WAIT_TIMEOUT) {
+      pass = turn();  // the port is empty: the queue's turn
+      taken = 0;
+      continue;
+    }
     if (request == nullptr) {
-      if (!ok || key == StopKey()) return;  // no packet at all means the port is gone
+      // No packet at all means the port is gone.
+      if (!ok || key == StopKey()) {
+        stopping = true;
+        continue;
+      }
       if (on_bare_packet) on_bare_packet(bytes, key);
     } else {
       deliver_(bytes, key, request, ok ? 1 : 0, error);
     }
     Delivered();
+    // After a wait the port was found empty; otherwise it has had its share.
+    if (wait || ++taken >= turn()) {
+      pass = turn();
+      taken = 0;
+    }
   }
 }
 

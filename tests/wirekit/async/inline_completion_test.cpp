@@ -1,12 +1,14 @@
 // Connection sockets whose requests, when the system finishes them at once, are delivered on the
 // issuing thread instead of through the port: which handles get marked, that every request is
 // delivered once and in order, that the row of inline completions is bounded so that a busy
-// connection leaves the worker to the others, and a socket closed or freed by its handler in the
-// middle of a row.
+// connection leaves the worker to the others, that the completions a full row leaves to the
+// worker's ready queue share the worker fairly with the port and are all delivered before Stop
+// ends the worker, and a socket closed or freed by its handler in the middle of a row.
 #include <gtest/gtest.h>
 #include <wirekit/completion_host.h>
 #include <wirekit/read_write_socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,15 +113,19 @@ class InlineCompletionTest : public ::testing::Test {
 
   // A socket on the accepted end of a new loopback connection; the peer end is returned.
   Socket& Connected(DWORD readSize, DWORD options, bool withPort, SOCKET& peer) {
-    sockets_.emplace_back(new Socket(&session_, readSize, 0, options));
-    Socket& socket = *sockets_.back();
-    if (withPort) socket.SetCompletionPort(host_.Port());
+    sockets_.push_back(Open(session_, readSize, options, withPort, peer));
+    return *sockets_.back();
+  }
+  // The same on another session's host; the caller closes it before that host goes.
+  std::unique_ptr<Socket> Open(StepSession& session, DWORD readSize, DWORD options, bool withPort, SOCKET& peer) {
+    std::unique_ptr<Socket> socket(new Socket(&session, readSize, 0, options));
+    if (withPort) socket->SetCompletionPort(session.Host().Port());
     if (listener_ == INVALID_SOCKET) listener_ = ListenOnLoopback(port_);
     peer = ConnectToLoopback(port_);
     peers_.push_back(peer);
     const SOCKET accepted = AcceptWithin(listener_, 2000);
     EXPECT_NE(INVALID_SOCKET, accepted);
-    EXPECT_EQ(1, socket.Create(accepted, &session_));
+    EXPECT_EQ(1, socket->Create(accepted, &session));
     return socket;
   }
 
@@ -230,6 +236,109 @@ TEST_F(InlineCompletionTest, ABusyConnectionLeavesTheWorkerToAnother) {
   ASSERT_TRUE(a_ended.Wait());
   EXPECT_EQ(total, a_bytes.load());
   EXPECT_LT(a_bytes_when_b.load(), total / 2);
+}
+
+// One worker; A and B have thousands of small reads waiting, so each of their rows ends full and
+// its next completion waits in the worker's ready queue; C's read waits in the port. C's byte is
+// sent while A and B run: C is served within a few polls of the port, and A and B take turns.
+TEST_F(InlineCompletionTest, AConnectionInThePortIsServedBetweenTheReadyOnes) {
+  const unsigned long row = 4;
+  for (const unsigned long poll_every : {2ul, 8ul}) {
+    SCOPED_TRACE(testing::Message() << "poll every " << poll_every);
+    ScopedSetting<unsigned long> in_row(&wirekit::detail::Settings::inlineCompletionsInRow, row);
+    ScopedSetting<unsigned long> poll(&wirekit::detail::Settings::inlineReadyPollEvery, poll_every);
+    KCompletionHostImpl host;
+    StepSession session(host);
+    SOCKET peer_a, peer_b, peer_c;
+    std::unique_ptr<Socket> a = Open(session, 8, kInline, true, peer_a), b = Open(session, 8, kInline, true, peer_b),
+                            c = Open(session, 8, kInline, true, peer_c);
+    ASSERT_TRUE(a->InlineCompletions() && b->InlineCompletions() && c->InlineCompletions());
+    Socket* ready[] = {a.get(), b.get()};
+    const size_t total = 8 * 1024;
+    for (SOCKET peer : {peer_a, peer_b}) {
+      ASSERT_TRUE(SendAll(peer, Pattern(total, 2)));
+      shutdown(peer, SD_SEND);
+    }
+
+    std::vector<Socket*> order;  // deliveries of A and B, on the one worker
+    long when_c_sent = -1, when_c_served = -1;
+    int ended = 0;
+    Flag all_ended;
+    session.on_read = [&](Socket& s, KAsyncResultImpl& result) {
+      if (&s == c.get()) {
+        when_c_served = static_cast<long>(order.size());
+        return;
+      }
+      if (!result.ok || result.bytes == 0) {
+        if (++ended == 2) all_ended.Raise();
+        return;
+      }
+      order.push_back(&s);
+      if (order.size() == 200) {
+        send(peer_c, "c", 1, 0);
+        when_c_sent = static_cast<long>(order.size());
+      }
+      if (s.Read() != 1) all_ended.Raise();
+    };
+    ASSERT_EQ(1, c->Read());
+    // Started on the worker, whose queue then takes what the rows leave.
+    host.on_bare_packet = [&](DWORD, ULONG_PTR) {
+      for (Socket* s : ready) s->Read();
+    };
+    ASSERT_TRUE(host.Start(1));
+    ASSERT_TRUE(PostQueuedCompletionStatus(host.Port(), 0, 1, nullptr));
+    ASSERT_TRUE(all_ended.Wait());
+    ASSERT_TRUE(host.Stop());
+    EXPECT_EQ(2 * total / 8, order.size());
+    ASSERT_GE(when_c_served, when_c_sent);
+    // A turn is one completion from the queue and the row it starts: row + 1 deliveries. The
+    // packet may reach the port a poll late.
+    EXPECT_LE(when_c_served - when_c_sent, static_cast<long>(3 * poll_every * (row + 1)));
+    size_t run = 1, longest = 1;
+    for (size_t i = 1; i < order.size(); ++i) longest = std::max(longest, run = order[i] == order[i - 1] ? run + 1 : 1);
+    EXPECT_LE(longest, row + 1) << "one ready connection waited for the other's row";
+    for (Socket* s : {a.get(), b.get(), c.get()}) s->Close();
+  }
+}
+
+// Stop comes while a worker's ready queue holds completions of rows that are still running: the
+// worker ends only once the queue is empty, and every request issued was delivered once.
+TEST_F(InlineCompletionTest, StopEndsAWorkerOnlyOnceItsReadyQueueIsEmpty) {
+  ScopedSetting<unsigned long> in_row(&wirekit::detail::Settings::inlineCompletionsInRow, 2ul);
+  ScopedSetting<unsigned long> poll(&wirekit::detail::Settings::inlineReadyPollEvery, 1ul);
+  std::vector<SOCKET> peers(6);
+  std::vector<Socket*> sockets;
+  const size_t total = 4096;
+  for (SOCKET& peer : peers) {
+    sockets.push_back(&Connected(8, kInline, true, peer));
+    ASSERT_TRUE(SendAll(peer, Pattern(total, 4)));
+    shutdown(peer, SD_SEND);
+  }
+  std::atomic<long> issued{0}, reads{0};
+  std::atomic<int> ended{0};
+  Flag under_way;
+  session_.on_read = [&](Socket& s, KAsyncResultImpl& result) {
+    if (!result.ok || result.bytes == 0) {
+      ++ended;
+      return;
+    }
+    if (++reads == 100) under_way.Raise();
+    ++issued;
+    if (s.Read() != 1) --issued;
+  };
+  host_.on_bare_packet = [&](DWORD, ULONG_PTR) {
+    for (Socket* s : sockets) {
+      ++issued;
+      if (s->Read() != 1) --issued;
+    }
+  };
+  Start(1);
+  ASSERT_TRUE(PostQueuedCompletionStatus(host_.Port(), 0, 1, nullptr));
+  ASSERT_TRUE(under_way.Wait());
+  EXPECT_TRUE(host_.Stop());
+  EXPECT_EQ(static_cast<int>(peers.size()), ended.load());
+  EXPECT_EQ(static_cast<long>(peers.size() * total / 8), reads.load());
+  EXPECT_EQ(issued.load(), session_.delivered.load());
 }
 
 // The handler ends the connection in the middle of a row, as a server does with a peer that

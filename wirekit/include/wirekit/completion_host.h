@@ -22,6 +22,16 @@
 // workers while a counted packet is still to come: it returns false and leaves them running, and
 // the program must then not free what a pending request points into.
 //
+// Ready queues: a completion that finished at once on a socket with inline completions, but whose
+// row of inline completions was full, is left to the worker that runs the row (when the socket's
+// port is this host's), not posted to the port. Each worker keeps such completions in a queue of
+// its own and delivers them through the same delivery function, in turns with the port's packets:
+// a pass over what its queue held, then what the port holds (without waiting) up to as many; it
+// waits on the port only with an empty queue. A worker queues nothing while another waits idle on
+// the port, nor more than a few beyond its share of all queued completions; then the completion
+// is posted as before. They are no packets and do not count; the stop packet ends a worker only
+// once its queue is empty.
+//
 // KHostedSessionBase is the session interface as such a host implements it: handles are made
 // overlapped and associated with the host's port, log lines go to the given application, and
 // every handler does nothing and returns 0 until the program overrides it. It uses the host it is
@@ -82,6 +92,14 @@ class WIREKIT_API KCompletionHostImpl {
   // Start.
   std::function<void(DWORD bytes, ULONG_PTR key)> on_bare_packet;
 
+  // What the workers' ready queues (completions that a socket's row of inline completions left to
+  // the worker running it) tell each other, without a request to the system.
+  struct ReadyShare {
+    volatile long idle = 0;     // workers waiting on the port with nothing of their own to deliver
+    volatile long queued = 0;   // completions in all ready queues
+    volatile long running = 0;  // workers with a ready queue
+  };
+
  private:
   static DWORD WINAPI WorkerMain(void* host);
   void Work();
@@ -96,6 +114,7 @@ class WIREKIT_API KCompletionHostImpl {
   std::vector<HANDLE> workers_;
   volatile long outstanding_;
   volatile long draining_;  // Drain calls under way
+  ReadyShare share_;
 };
 
 class WIREKIT_API KHostedSessionBase : public KAsyncSessionBase {

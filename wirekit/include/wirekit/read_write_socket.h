@@ -34,9 +34,10 @@
 //   packets it expects must not count requests of such a socket;
 // - at most 4 completions of one socket run inline in a row on one thread (a handler that
 //   issues the next request, which finishes at once, and so on); the next one that finishes at
-//   once is posted to the port instead, so one busy connection cannot keep a worker from the
-//   others: a connection whose client answers at once is served at most twice (a read and a
-//   write each) before the connections waiting in the port;
+//   once waits its turn instead, so one busy connection cannot keep a worker from the others: a
+//   connection whose client answers at once is served at most twice (a read and a write each)
+//   in a row. On a worker of the KCompletionHostImpl that owns the socket's port it waits in that
+//   worker's ready queue (completion_host.h), elsewhere it is posted to the port;
 // - requests of a marked socket must carry the layer's results (KAsyncResultImpl);
 // - transmissions and disconnects that finish at once are posted to the port by the socket.
 // Per connection the order stays as without the option: a request's completion is delivered
