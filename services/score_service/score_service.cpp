@@ -34,8 +34,10 @@ namespace {
 enum Kind { kRouter, kFrontEnd, kHttp };
 
 // The largest request of the protocol is 141 bytes and a web request's head rarely passes 1 KiB;
-// longer input simply takes several reads.
-constexpr DWORD kReadSize = 1024;
+// longer input simply takes several reads. The read buffer is committed in whole pages whatever
+// its size, so it is one page: a smaller one would cost the same page, and lean idle reads give
+// back only whole pages.
+constexpr DWORD kReadSize = 4096;
 // A shared response (a page of the board) is written this much at a time.
 constexpr size_t kSharedPiece = 16 * 1024;
 
@@ -102,6 +104,17 @@ unsigned DefaultThreads() {
   return n < 2 ? 2 : n > 4 ? 4 : n;
 }
 
+// Reads and writes that finish at once are delivered on the issuing thread instead of through
+// the port (one request less to Wine's server each). A front-end connection, which a player
+// holds for hours and uses now and then, waits for its next request without holding its read
+// buffer once it has been idle a second or more: its page goes back to the system. A busy one
+// reads at once as without it. Router and web connections are one request each.
+DWORD LinkOptions(Kind kind) {
+  const DWORD options = KAsyncReadWriteSocketBase::kOptionRead | KAsyncReadWriteSocketBase::kOptionWrite |
+                        KAsyncReadWriteSocketBase::kOptionInlineCompletions;
+  return kind == kFrontEnd ? options | KAsyncReadWriteSocketBase::kOptionLeanIdle : options;
+}
+
 // Made before the session base that is handed it, and ended after it: the session's own host
 // stops its workers before the application whose sinks they write to goes.
 struct ServerParts {
@@ -151,9 +164,8 @@ class ScoreService::Server : private ServerParts, public KHostedSessionBase {
   // One connection object: accepted into, served, and accepted into again for the next one.
   class Link : public KAsyncReadWriteSocketBaseEx {
    public:
-    Link(KAsyncSessionBase* session, Listener* owner)
-        : KAsyncReadWriteSocketBaseEx(session, kReadSize, 0, kOptionRead | kOptionWrite | kOptionInlineCompletions),
-          listener(owner) {}
+    Link(KAsyncSessionBase* session, Listener* owner, DWORD options)
+        : KAsyncReadWriteSocketBaseEx(session, kReadSize, 0, options), listener(owner) {}
     static Link* Of(const void* key) {
       return static_cast<Link*>(const_cast<KSocketBase*>(static_cast<const KSocketBase*>(key)));
     }
@@ -351,7 +363,7 @@ ScoreService::Server::Link* ScoreService::Server::NewLink(Listener& listener) {
     listener.idle.pop_back();
     return link;
   }
-  links_.emplace_back(new Link(this, &listener));
+  links_.emplace_back(new Link(this, &listener, LinkOptions(listener.kind)));
   // Reads and writes that finish at once skip the port: one call less to Wine's server each.
   links_.back()->SetCompletionPort(Host().Port());
   return links_.back().get();

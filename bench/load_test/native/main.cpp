@@ -1,11 +1,13 @@
 // score_load: a native load client of the score service, for the load test and its benchmark.
-//   score_load play  --router-port N [--router-host A] [--players N] [--uploads N] [--register] [--game N]
-//                    [--prefix TEXT] [--deadline-ms N] [--journal FILE] [--landed FILE]
+//   score_load play  --router-port N [--router-host A] [--players N] [--uploads N] [--pace-ms N] [--register]
+//                    [--game N] [--prefix TEXT] [--deadline-ms N] [--journal FILE] [--landed FILE]
 //                    [--kill-pid PID --kill-after-acks N [--after-kill-ms N]]
 //                    [--login-retries N] [--login-retry-ms N] [--hold-ms N]
 //   score_load route --router-port N [--router-host A] [--deadline-ms N]
 //   score_load echo  --port N [--connections N] [--size N] [--ms N] [--deadline-ms N] [--watch-pid PID]
 //   score_load check --journal FILE --rows FILE
+// --pace-ms sends each upload that long after the login or the acknowledgement before, as a game
+// that uploads now and then (0, the default: at once).
 // play and echo print one "result key=value ..." line; every mode exits 0 only when all went well.
 // route prints the router's list, one HOST:PORT line per entry. Only 127.0.0.1, or the dotted
 // address given with --router-host (a test's host) and the front-ends its router lists, are ever
@@ -96,6 +98,7 @@ int Play(const Options& o) {
   RouterOptions(o, &s);
   s.players = static_cast<int>(Number(o, "--players", 1));
   s.uploads = static_cast<int>(Number(o, "--uploads", 50));
+  s.paceMs = static_cast<int>(Number(o, "--pace-ms", 0));
   s.game = static_cast<int32_t>(Number(o, "--game", 31));
   s.deadlineMs = static_cast<int>(Number(o, "--deadline-ms", 60000));
   s.killPid = static_cast<pid_t>(Number(o, "--kill-pid", 0));
@@ -105,7 +108,8 @@ int Play(const Options& o) {
   s.loginRetryMs = static_cast<int>(Number(o, "--login-retry-ms", 50));
   s.holdMs = static_cast<int>(Number(o, "--hold-ms", 0));
   if (o.count("--prefix")) s.prefix = Text(o, "--prefix");
-  if (s.routerPort == 0 || s.players < 1 || s.uploads < 0 || s.loginRetries < 0 || s.loginRetryMs < 1 || s.holdMs < 0)
+  if (s.routerPort == 0 || s.players < 1 || s.uploads < 0 || s.loginRetries < 0 || s.loginRetryMs < 1 || s.holdMs < 0 ||
+      s.paceMs < 0)
     return 2;
   if (o.count("--register")) {
     RunResult registered = RegisterPlayers(s);

@@ -35,6 +35,9 @@ const char* StepName(Step step) {
   }
 }
 
+// How often paced uploads that are due are looked for.
+constexpr double kPaceTickMs = 10;
+
 long long WallMs() {
   timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
@@ -49,6 +52,7 @@ struct Player {
   std::string inbox, outbox;
   RouterReply router;
   double startedMs = 0, sentMs = 0, retryAtMs = 0, holdUntilMs = 0;
+  double uploadAtMs = 0;  // with a pace: when the next upload goes (0: none waiting)
   int upload = 0, retries = 0;
   long record = -1;  // the UploadRecord of the upload in flight
 };
@@ -72,7 +76,10 @@ class Run {
       if (now >= deadline_) break;
       RetryDueLogins(now);
       EndDueHolds(now);
-      const double step = waitingRetries_ > 0 || holding_ > 0 ? std::min(s_.loginRetryMs, 50) : 1000.0;
+      SendDueUploads(now);
+      const double step = waitingUploads_ > 0                   ? kPaceTickMs
+                          : waitingRetries_ > 0 || holding_ > 0 ? std::min(s_.loginRetryMs, 50)
+                                                                : 1000.0;
       const int wait = static_cast<int>(std::min(deadline_ - now, step)) + 1;
       const int n = loop_.Wait(events.data(), static_cast<int>(events.size()), wait);
       for (int i = 0; i < n; ++i) Handle(*players_[events[i].tag], events[i]);
@@ -117,7 +124,8 @@ class Run {
     if (p.step == Step::kDone || p.step == Step::kFailed) return;
     if (p.retryAtMs > 0) --waitingRetries_;
     if (p.holdUntilMs > 0) --holding_;
-    p.retryAtMs = p.holdUntilMs = 0;
+    if (p.uploadAtMs > 0) --waitingUploads_;
+    p.retryAtMs = p.holdUntilMs = p.uploadAtMs = 0;
     p.step = step;
     if (step == Step::kDone) ++result_.served;
     --active_;
@@ -199,7 +207,7 @@ class Run {
     }
     result_.loginMs.push_back(NowMs() - p.startedMs);
     p.step = Step::kUpload;
-    return SendUpload(p);
+    return NextUpload(p);
   }
 
   bool OnUploaded(Player& p, uint8_t code) {
@@ -213,7 +221,25 @@ class Run {
       return false;
     }
     if (++p.upload == s_.uploads) return Finish(p);
-    return SendUpload(p);
+    return NextUpload(p);
+  }
+
+  // At once, or with a pace once it has passed, as a game that uploads now and then.
+  bool NextUpload(Player& p) {
+    if (s_.paceMs <= 0 || s_.uploads == 0) return SendUpload(p);
+    p.uploadAtMs = NowMs() + s_.paceMs;
+    ++waitingUploads_;
+    return true;
+  }
+
+  void SendDueUploads(double now) {
+    if (waitingUploads_ == 0) return;
+    for (auto& p : players_) {
+      if (p->uploadAtMs == 0 || p->uploadAtMs > now) continue;
+      p->uploadAtMs = 0;
+      --waitingUploads_;
+      SendUpload(*p);
+    }
   }
 
   // Under Wine a socket of a killed program can stay open while Wine's server still holds one
@@ -288,7 +314,7 @@ class Run {
   EventLoop loop_;
   std::vector<std::unique_ptr<Player>> players_;
   RunResult result_;
-  int active_ = 0, waitingRetries_ = 0, holding_ = 0;
+  int active_ = 0, waitingRetries_ = 0, holding_ = 0, waitingUploads_ = 0;
   double firstUploadMs_ = 0, lastAckMs_ = 0, deadline_ = 0;
 };
 

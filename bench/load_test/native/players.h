@@ -16,6 +16,7 @@ struct PlayerSettings {
   uint16_t routerPort = 0;
   int players = 1;
   int uploads = 50;
+  int paceMs = 0;  // each upload this long after the login or the acknowledgement before (0: at once)
   int32_t game = 31;
   std::string prefix = "load";  // account i is prefix + i, with a password and e-mail of its own
   int deadlineMs = 60000;       // for the whole run; a player still busy then fails
