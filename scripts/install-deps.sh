@@ -14,6 +14,8 @@ packages="$packages xvfb cmake make googletest iproute2 chromium clang-format ll
 # SQLite is built from Debian's source package: apt unpacks it with dpkg-source, and its
 # single-file form is made with a native compiler and tclsh.
 packages="$packages dpkg-dev tcl gcc make xz-utils"
+# The Argon2 reference library is unpacked the same way (dpkg-source, xz-utils) and built by the
+# build's own compilers.
 # libpq is cross-built from Debian's postgresql-15 source package the same way; the store's tests
 # and the multi-host test run Debian's PostgreSQL 15 server.
 packages="$packages postgresql-15"

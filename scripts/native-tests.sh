@@ -16,7 +16,7 @@ if [ "${1:-}" = fuzz ]; then
 fi
 export FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 
-cmake -S "$root/tests/native" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake -S "$root/tests/native" -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j "$jobs"
 # The fuzz targets are bounded by time, not work: all of them at once, however few the cores.
 targets=$(ls "$root/tests/native/corpus" | wc -l)

@@ -1,5 +1,5 @@
 #!/bin/sh
-# load_bench.sh [NAME=SERVICE_EXE ...]
+# load_bench.sh [NAME=SERVICE_EXE[ OPTION...] ...]
 # The score service under load, side by side with a raw completion-port echo as the ceiling, in
 # one run on this machine. Builds, then under Wine inside a loopback-only namespace measures, in
 # three turns (each figure is the median of the three):
@@ -10,14 +10,17 @@
 #     brackets under login p99 the time until every connection had connected and made its first
 #     round trip;
 #   - each service given (default: service=<build>/bin/score_service.exe; docs/load-test.md says
-#     how to set the select() program it replaced beside it), each started afresh (a new database
-#     in a folder of its own) for
+#     how to set the select() program it replaced beside it), with the options that follow its
+#     program in the same argument (service="EXE --hash-iterations 10000"), each started afresh
+#     (a new database in a folder of its own) for
 #     1, 100 and 1,000 players: every player registers (not measured), then all at once ask the
 #     router, log in and upload, one upload in flight each (10,000 uploads for one player, 100
 #     each for 100 players, 50 each for 1,000); at 1,000 players also the service's resident
 #     memory and its sockets (descriptors that Wine's server holds beyond those of the idle
 #     service), at their peak; and once more 1,000 players logged in that upload every 2 s, with
 #     the service's resident memory in the middle third of their uploads.
+# LOAD_BENCH_ONLY=logins measures only the crowd of 1,000 players logging in at once, per
+# service given, and prints its table alone.
 # Prints a Markdown table; the raw result lines go to standard error.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -85,7 +88,8 @@ measure_service() {
   [ $uploads -lt 50 ] && uploads=50
   rm -rf "$run"
   mkdir "$run"
-  (cd "$run" && exec wine "$2" --ready-file service.ready --lifetime-ms 600000 > service.out 2>&1) &
+  # shellcheck disable=SC2086
+  (cd "$run" && exec wine $2 --ready-file service.ready --lifetime-ms 600000 > service.out 2>&1) &
   pid=$!
   wait_ready "$run/service.ready" $pid || { echo "load_bench: $1 did not start" >&2; exit 1; }
   idle=$(rss_kib VmRSS $pid)
@@ -116,7 +120,8 @@ measure_paced() {
   run="run-$1-paced"
   rm -rf "$run"
   mkdir "$run"
-  (cd "$run" && exec wine "$2" --ready-file service.ready --lifetime-ms 600000 > service.out 2>&1) &
+  # shellcheck disable=SC2086
+  (cd "$run" && exec wine $2 --ready-file service.ready --lifetime-ms 600000 > service.out 2>&1) &
   pid=$!
   wait_ready "$run/service.ready" $pid || { echo "load_bench: $1 did not start" >&2; exit 1; }
   idle=$(rss_kib VmRSS $pid)
@@ -140,6 +145,30 @@ measure_paced() {
   record "$1 paced $(sed 's/^result //' "$run/load.out") paced_idle_kib=$idle paced_kib=$middle" \
     "paced_kib_per_player=$(((middle - idle) / 1000))"
 }
+
+# Only the login crowd: 1,000 players at once, per service, the medians of its login latency.
+if [ "${LOAD_BENCH_ONLY:-}" = logins ]; then
+  for turn in $(seq "$turns"); do
+    for server in "$@"; do measure_service "${server%%=*}" "${server#*=}" 1000; done
+    echo "load_bench: turn $turn of $turns done" >&2
+  done
+  awk -v order="$(for server in "$@"; do printf '%s ' "${server%%=*}"; done)" -v turns="$turns" '
+    function median(key,   n, i, j, t, v) {
+      n = split(values[key], v, " ")
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return n ? v[int((n + 1) / 2)] : ""
+    }
+    { for (i = 3; i <= NF; i++) if (split($i, kv, "=") == 2) values[$1 " " kv[1]] = values[$1 " " kv[1]] " " kv[2] }
+    END {
+      printf "Medians of %d turns, 1,000 players logging in at once.\n\n", turns
+      print "| service | login p50 ms | login p99 ms | players served | uploads/s |"
+      print "|---|---:|---:|---:|---:|"
+      split(order, names, " ")
+      for (k = 1; k in names; k++)
+        printf "| %s | %s | %s | %s of 1000 | %s |\n", names[k], median(names[k] " login_p50_ms"), median(names[k] " login_p99_ms"), median(names[k] " served"), median(names[k] " uploads_per_s")
+    }' results.txt
+  exit 0
+fi
 
 for turn in $(seq "$turns"); do
   measure_echo raw

@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kKeyBytes = 32;
 const char kScheme[] = "pbkdf2-sha256";
+const char kArgon2Scheme[] = "$argon2id$";
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -63,36 +64,69 @@ bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return difference == 0;
 }
 
-}  // namespace
-
-std::string HashPassword(const std::string& password, unsigned iterations) {
-  if (iterations == 0) return std::string();
-  std::vector<uint8_t> salt(kSaltBytes), key;
-  if (!BCRYPT_SUCCESS(
-          BCryptGenRandom(nullptr, salt.data(), static_cast<ULONG>(salt.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-    return std::string();
-  if (!Derive(password, salt, iterations, &key)) return std::string();
-  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt) + "$" + Hex(key);
+bool RandomBytes(size_t count, std::string* bytes) {
+  bytes->assign(count, '\0');
+  return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&(*bytes)[0]), static_cast<ULONG>(count),
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
-namespace {
-std::atomic<unsigned long> checks{0};
-}  // namespace
-
-unsigned long PasswordChecks() { return checks; }
-
-bool CheckPassword(const std::string& password, const std::string& stored) {
+// A PBKDF2 text's iteration count, salt and key; false when it is not one.
+bool ParsePbkdf2(const std::string& stored, unsigned* iterations, std::vector<uint8_t>* salt,
+                 std::vector<uint8_t>* key) {
   const size_t a = stored.find('$'), b = stored.find('$', a + 1), c = stored.find('$', b + 1);
   if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
   if (stored.compare(0, a, kScheme) != 0) return false;
   const std::string count = stored.substr(a + 1, b - a - 1);
   if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
-  const unsigned iterations = static_cast<unsigned>(std::strtoul(count.c_str(), nullptr, 10));
+  *iterations = static_cast<unsigned>(std::strtoul(count.c_str(), nullptr, 10));
+  return *iterations != 0 && FromHex(stored.substr(b + 1, c - b - 1), salt) && FromHex(stored.substr(c + 1), key);
+}
+
+std::string HashPbkdf2(const std::string& password, unsigned iterations) {
+  std::string random;
+  std::vector<uint8_t> key;
+  if (!RandomBytes(kSaltBytes, &random)) return std::string();
+  const std::vector<uint8_t> salt(random.begin(), random.end());
+  if (!Derive(password, salt, iterations, &key)) return std::string();
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt) + "$" + Hex(key);
+}
+
+std::atomic<unsigned long> checks{0};
+
+}  // namespace
+
+std::string HashPassword(const std::string& password, const PasswordPolicy& policy) {
+  if (policy.pbkdf2Iterations != 0) return HashPbkdf2(password, policy.pbkdf2Iterations);
+  std::string salt;
+  if (!RandomBytes(kArgon2SaltBytes, &salt)) return std::string();
+  return Argon2idHash(password, salt, policy.argon2MemoryKib, policy.argon2Passes);
+}
+
+unsigned long PasswordChecks() { return checks; }
+
+bool CheckPassword(const std::string& password, const std::string& stored) {
+  if (stored.compare(0, sizeof kArgon2Scheme - 1, kArgon2Scheme) == 0) {
+    Argon2Cost cost;
+    if (!Argon2idCost(stored, &cost)) return false;
+    ++checks;
+    return Argon2idCheck(password, stored);
+  }
+  unsigned iterations = 0;
   std::vector<uint8_t> salt, expected, key;
-  if (iterations == 0 || !FromHex(stored.substr(b + 1, c - b - 1), &salt) || !FromHex(stored.substr(c + 1), &expected))
-    return false;
+  if (!ParsePbkdf2(stored, &iterations, &salt, &expected)) return false;
   ++checks;
   return Derive(password, salt, iterations, &key) && SameBytes(key, expected);
+}
+
+bool NeedsRehash(const std::string& stored, const PasswordPolicy& policy) {
+  Argon2Cost cost;
+  if (Argon2idCost(stored, &cost))
+    return policy.pbkdf2Iterations == 0 &&
+           (cost.memoryKib < policy.argon2MemoryKib || cost.passes < policy.argon2Passes);
+  unsigned iterations = 0;
+  std::vector<uint8_t> salt, key;
+  if (!ParsePbkdf2(stored, &iterations, &salt, &key)) return false;
+  return policy.pbkdf2Iterations == 0 || iterations < policy.pbkdf2Iterations;
 }
 
 }  // namespace score_service

@@ -21,6 +21,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+unsigned DefaultHashThreads(unsigned processors) {
+  return processors == 0 ? 2 : std::min(processors, kDefaultHashThreadsCap);
+}
+
 StoreSettings InlineMemoryStore() {
   StoreSettings settings;
   settings.groupWindowMs = -1;
@@ -30,7 +34,7 @@ StoreSettings InlineMemoryStore() {
 
 ScoreBook::ScoreBook(const StoreSettings& settings)
     : settings_(settings),
-      hashIterations_(settings.hashIterations),
+      passwords_(settings.passwords),
       lowestGame_(settings.lowestGame),
       highestGame_(settings.highestGame) {
   store_ = OpenStore(settings, &openError_);
@@ -40,8 +44,7 @@ ScoreBook::ScoreBook(const StoreSettings& settings)
   }
   if (store_ && settings_.reportIntervalMs > 0) reporter_ = std::thread([this] { ReportLoop(); });
   unsigned threads = settings.hashThreads < 0 ? 0 : static_cast<unsigned>(settings.hashThreads);
-  if (settings.hashThreads == 0)
-    threads = std::thread::hardware_concurrency() != 0 ? std::thread::hardware_concurrency() : 2;
+  if (settings.hashThreads == 0) threads = DefaultHashThreads(std::thread::hardware_concurrency());
   for (unsigned i = 0; i < threads; ++i) hashers_.emplace_back([this] { HashLoop(); });
   delayer_ = std::thread([this] { LaterLoop(); });
 }
@@ -131,11 +134,11 @@ std::vector<FrontEndAddress> ScoreBook::RouterList() {
   return list;
 }
 
-void ScoreBook::Run(std::function<void()> work) {
+void ScoreBook::Run(std::function<void()> work, std::function<void()> late) {
   if (hashers_.empty()) return work();
   {
     std::lock_guard<std::mutex> hold(workLock_);
-    work_.push_back(std::move(work));
+    work_.push_back(Queued{std::move(work), std::move(late), std::chrono::steady_clock::now()});
   }
   workQueued_.notify_one();
 }
@@ -145,11 +148,17 @@ void ScoreBook::HashLoop() {
   for (;;) {
     workQueued_.wait(hold, [this] { return stopping_ || !work_.empty(); });
     if (work_.empty()) return;
-    std::function<void()> work = std::move(work_.front());
+    Queued next = std::move(work_.front());
     work_.pop_front();
     ++busy_;
     hold.unlock();
-    work();
+    const bool waitedTooLong =
+        next.late && settings_.hashWaitMs != 0 &&
+        std::chrono::steady_clock::now() - next.since > std::chrono::milliseconds(settings_.hashWaitMs);
+    if (waitedTooLong)
+      next.late();
+    else
+      next.work();
     hold.lock();
     --busy_;
     workDone_.notify_all();
@@ -173,10 +182,11 @@ std::string ScoreBook::AddressOf(int session) {
   return open != open_.end() ? open->second.address : std::string();
 }
 
-void ScoreBook::Later(unsigned long ms, std::function<void()> work) {
+void ScoreBook::Later(unsigned long ms, std::function<void()> work, std::function<void()> late) {
   {
     std::lock_guard<std::mutex> hold(laterLock_);
-    later_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), std::move(work));
+    later_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms),
+                   std::make_pair(std::move(work), std::move(late)));
   }
   laterChanged_.notify_all();
 }
@@ -196,11 +206,11 @@ void ScoreBook::LaterLoop() {
       laterChanged_.wait_until(hold, due);
       continue;
     }
-    std::function<void()> work = std::move(later_.begin()->second);
+    auto work = std::move(later_.begin()->second);
     later_.erase(later_.begin());
     if (later_.empty()) laterDue_ = false;
     hold.unlock();
-    Run(std::move(work));
+    Run(std::move(work.first), std::move(work.second));
     hold.lock();
     laterChanged_.notify_all();
   }
@@ -248,7 +258,8 @@ void ScoreBook::Login(const std::string& name, const std::string& password, int 
     return;
   }
   auto work = [this, name, password, session, address, done] {
-    const uint8_t ack = Login(name, password, session);
+    std::string weaker;
+    const uint8_t ack = CheckLogin(name, password, session, &weaker);
     metrics_.Login(ack);
     if (ack == kAckRefused) throttle_.Failed(name, address);
     if (ack == kAckOk) {
@@ -257,10 +268,17 @@ void ScoreBook::Login(const std::string& name, const std::string& password, int 
       ForgetIfEnded(name, session);
     }
     done(ack);
+    // After the answer: the player does not wait for the second hash.
+    if (!weaker.empty()) Strengthen(name, password, weaker);
   };
-  if (verdict.waitMs == 0) return Run(work);
+  auto late = [this, done] {
+    metrics_.Refused(Limit::kHashWait);
+    metrics_.Login(kAckServerError);
+    done(kAckServerError);
+  };
+  if (verdict.waitMs == 0) return Run(work, late);
   metrics_.Refused(Limit::kLoginThrottle);
-  Later(verdict.waitMs, work);
+  Later(verdict.waitMs, work, late);
 }
 
 void ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email, int session,
@@ -278,9 +296,14 @@ void ScoreBook::Register(const std::string& name, const std::string& password, c
     if (ack == kAckOk) ForgetIfEnded(name, session);
     done(ack);
   };
-  if (verdict.waitMs == 0) return Run(work);
+  auto late = [this, done] {
+    metrics_.Refused(Limit::kHashWait);
+    metrics_.Registration(kAckServerError);
+    done(kAckServerError);
+  };
+  if (verdict.waitMs == 0) return Run(work, late);
   metrics_.Refused(Limit::kRegistrationThrottle);
-  Later(verdict.waitMs, work);
+  Later(verdict.waitMs, work, late);
 }
 
 bool ScoreBook::Opened(std::string* error) const {
@@ -289,11 +312,25 @@ bool ScoreBook::Opened(std::string* error) const {
 }
 
 bool ScoreBook::AddAccount(const std::string& name, const std::string& password, const std::string& email) {
-  const std::string hash = HashPassword(password, hashIterations_);
+  const std::string hash = HashPassword(password, passwords_);
   return store_ && !hash.empty() && store_->PutAccount(name, hash, email);
 }
 
 uint8_t ScoreBook::Login(const std::string& name, const std::string& password, int session) {
+  std::string weaker;
+  const uint8_t ack = CheckLogin(name, password, session, &weaker);
+  if (!weaker.empty()) Strengthen(name, password, weaker);
+  return ack;
+}
+
+void ScoreBook::Strengthen(const std::string& name, const std::string& password, const std::string& weaker) {
+  // The store journals a write it could not make; the account keeps its old hash and is
+  // strengthened at a later login.
+  const std::string hash = HashPassword(password, passwords_);
+  if (!hash.empty() && store_->ReplacePasswordHash(name, weaker, hash)) metrics_.PasswordStrengthened();
+}
+
+uint8_t ScoreBook::CheckLogin(const std::string& name, const std::string& password, int session, std::string* weaker) {
   if (!store_) return kAckServerError;
   std::string hash;
   // The slow check runs outside the lock: other connections go on meanwhile.
@@ -304,6 +341,7 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
     return kAckRefused;
   }
   if (!CheckPassword(password, hash)) return kAckRefused;
+  if (NeedsRehash(hash, passwords_)) *weaker = hash;
   const int silent = SilentHolder(name, session);
   if (silent == 0) return Hold(name, session);
   store_->ReleaseLogins(frontEndId_, silent);
@@ -318,7 +356,7 @@ uint8_t ScoreBook::Login(const std::string& name, const std::string& password, i
 }
 
 const std::string& ScoreBook::UnknownNameHash() {
-  std::call_once(unknownHashMade_, [this] { unknownHash_ = HashPassword(std::string(), hashIterations_); });
+  std::call_once(unknownHashMade_, [this] { unknownHash_ = HashPassword(std::string(), passwords_); });
   return unknownHash_;
 }
 
@@ -339,7 +377,7 @@ uint8_t ScoreBook::Hold(const std::string& name, int session) {
 uint8_t ScoreBook::Register(const std::string& name, const std::string& password, const std::string& email,
                             int session) {
   if (!store_ || name.empty() || password.empty() || email.empty() || HasControlBytes(name)) return kAckServerError;
-  const std::string hash = HashPassword(password, hashIterations_);
+  const std::string hash = HashPassword(password, passwords_);
   if (hash.empty()) return kAckServerError;
   switch (store_->AddAccount(name, hash, email)) {
     case NewAccount::kTaken:

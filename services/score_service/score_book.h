@@ -45,7 +45,9 @@ class ScoreBook {
   // Adds the account or replaces its password (kept as a salted hash) and e-mail.
   bool AddAccount(const std::string& name, const std::string& password, const std::string& email = "");
 
-  // `session` identifies the connection that holds the login.
+  // `session` identifies the connection that holds the login. The right password for an account
+  // whose stored hash is weaker than the settings' policy stores a new hash of it (a failed
+  // write leaves the old one and the login as it was).
   uint8_t Login(const std::string& name, const std::string& password, int session);
   uint8_t Register(const std::string& name, const std::string& password, const std::string& email, int session);
   // The same on the book's hash threads, `done` getting the code (possibly before the call
@@ -104,7 +106,12 @@ class ScoreBook {
   std::unique_ptr<ScoreStore> store_;
   std::string openError_;
   StoreSettings settings_;
-  unsigned hashIterations_;
+  PasswordPolicy passwords_;
+  // The login's code; `weaker` gets the stored hash when the password was right and that hash
+  // is weaker than the policy (else it is left empty).
+  uint8_t CheckLogin(const std::string& name, const std::string& password, int session, std::string* weaker);
+  // Stores a new hash of the password in place of `weaker`.
+  void Strengthen(const std::string& name, const std::string& password, const std::string& weaker);
   // What a login for a name without an account is checked against, made at the first such login.
   const std::string& UnknownNameHash();
   std::once_flag unknownHashMade_;
@@ -141,23 +148,28 @@ class ScoreBook {
   LoginThrottle throttle_;
 
   // Work that waits (a throttled login or registration), handed to the hash threads when due.
-  void Later(unsigned long ms, std::function<void()> work);
+  void Later(unsigned long ms, std::function<void()> work, std::function<void()> late);
   void LaterLoop();
   std::mutex laterLock_;
   std::condition_variable laterChanged_;
-  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> later_;
+  std::multimap<std::chrono::steady_clock::time_point, std::pair<std::function<void()>, std::function<void()>>> later_;
   bool laterStopping_ = false, laterDue_ = false;
   std::thread delayer_;
   unsigned long takeoverMs_ = 0;
   std::function<void(int)> evict_;
   int SilentHolder(const std::string& name, int session);
 
-  // The hash threads and their work.
-  void Run(std::function<void()> work);
+  // The hash threads and their work, taken in order of arrival. Work that waited longer than
+  // settings_.hashWaitMs runs `late` instead (when it has one).
+  void Run(std::function<void()> work, std::function<void()> late = nullptr);
   void HashLoop();
+  struct Queued {
+    std::function<void()> work, late;
+    std::chrono::steady_clock::time_point since;
+  };
   std::mutex workLock_;
   std::condition_variable workQueued_, workDone_;
-  std::deque<std::function<void()>> work_;
+  std::deque<Queued> work_;
   size_t busy_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> hashers_;
@@ -165,5 +177,10 @@ class ScoreBook {
 
 // Settings of a store in memory whose commits are made at once, on the caller's thread.
 StoreSettings InlineMemoryStore();
+
+constexpr unsigned kDefaultHashThreadsCap = 8;
+// The hash threads that StoreSettings::hashThreads = 0 stands for on a machine of `processors`
+// (0: not known): one per processor, 2 when not known, at most kDefaultHashThreadsCap.
+unsigned DefaultHashThreads(unsigned processors);
 
 }  // namespace score_service

@@ -10,7 +10,7 @@ const std::vector<SchemaStep>& SchemaSteps() {
       {1,
        "CREATE TABLE accounts ("
        "  name TEXT PRIMARY KEY NOT NULL,"
-       "  password_hash TEXT NOT NULL,"  // pbkdf2-sha256$iterations$salt$key
+       "  password_hash TEXT NOT NULL,"  // $argon2id$... or pbkdf2-sha256$...: password_hash.h
        "  email TEXT NOT NULL,"
        "  created_at INTEGER NOT NULL);"
        "CREATE INDEX accounts_by_email ON accounts (email);"

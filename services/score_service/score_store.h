@@ -37,7 +37,8 @@ struct StoreSettings {
   // nothing it does not group anyway, hence 0. Negative: each upload is committed at once, on
   // the thread that appends it.
   int groupWindowMs = 0;
-  unsigned hashIterations = kDefaultHashIterations;
+  // How new password hashes are made; a login with the right password replaces a weaker one.
+  PasswordPolicy passwords;
   // How often a process reports itself and its open connections to the store (and the router
   // reads the live front-ends again), and how long a front-end that stopped reporting still
   // counts as live: after that the router leaves it out and its logins are free. An interval of
@@ -45,8 +46,15 @@ struct StoreSettings {
   int reportIntervalMs = 5000;
   int liveWithinMs = 15000;
   // Threads that check and make password hashes for logins and registrations: 0 one per
-  // processor, negative none (each runs on the thread that asks).
+  // processor, at most kDefaultHashThreadsCap (each holds the Argon2id memory while it checks:
+  // 8 of them, 152 MiB at the default cost, leave a 32-bit process room on a machine of many
+  // processors), negative none (each runs on the thread that asks). Work beyond them waits in
+  // order of arrival.
   int hashThreads = 0;
+  // A login or registration that has waited longer than this for a hash thread is answered 3
+  // without being checked: its player's client (which waits 60 s for a reply) would otherwise
+  // be answered after it gave up, and the crowd behind it later still. 0: no bound.
+  unsigned long hashWaitMs = 20000;
   // What the store checks when it opens: SQLite's quick check (every page's structure, not
   // whether indexes match their tables), its full integrity check, or nothing. A damaged
   // store is refused, never served.
@@ -106,6 +114,9 @@ class ScoreStore {
   virtual NewAccount AddAccount(const std::string& name, const std::string& passwordHash, const std::string& email) = 0;
   // False when there is no such account.
   virtual bool PasswordHash(const std::string& name, std::string* passwordHash) = 0;
+  // Replaces the account's hash `from` with `to`, only while `from` is still the one stored (a
+  // password reset meanwhile stays). False when the store could not be written.
+  virtual bool ReplacePasswordHash(const std::string& name, const std::string& from, const std::string& to) = 0;
   virtual bool HasAccount(const std::string& name) = 0;
 
   virtual void AppendScore(const ScoreRecord& record, Committed done) = 0;

@@ -146,6 +146,7 @@ class PostgresStore : public ScoreStore {
   bool PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) override;
   NewAccount AddAccount(const std::string& name, const std::string& passwordHash, const std::string& email) override;
   bool PasswordHash(const std::string& name, std::string* passwordHash) override;
+  bool ReplacePasswordHash(const std::string& name, const std::string& from, const std::string& to) override;
   bool HasAccount(const std::string& name) override;
   void AppendScore(const ScoreRecord& record, Committed done) override;
   void Flush() override { queue_->Flush(); }
@@ -260,6 +261,17 @@ bool PostgresStore::PasswordHash(const std::string& name, std::string* passwordH
   if (found.Rows() != 1) return false;
   *passwordHash = found.BytesAt(0, 0);
   return true;
+}
+
+bool PostgresStore::ReplacePasswordHash(const std::string& name, const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  if (writer_
+          .Run("UPDATE accounts SET password_hash = $3 WHERE name = $1 AND password_hash = $2",
+               {Bytes(name), Text(from), Text(to)})
+          .Ok())
+    return true;
+  Problem(writer_, "storing a stronger password hash");
+  return false;
 }
 
 bool PostgresStore::HasAccount(const std::string& name) {

@@ -120,6 +120,7 @@ class SqliteStore : public ScoreStore {
   bool PutAccount(const std::string& name, const std::string& passwordHash, const std::string& email) override;
   NewAccount AddAccount(const std::string& name, const std::string& passwordHash, const std::string& email) override;
   bool PasswordHash(const std::string& name, std::string* passwordHash) override;
+  bool ReplacePasswordHash(const std::string& name, const std::string& from, const std::string& to) override;
   bool HasAccount(const std::string& name) override;
   void AppendScore(const ScoreRecord& record, Committed done) override;
   void Flush() override;
@@ -281,6 +282,14 @@ bool SqliteStore::PasswordHash(const std::string& name, std::string* passwordHas
     return true;
   }
   if (rc != SQLITE_DONE) Problem(reader_, "reading an account");
+  return false;
+}
+
+bool SqliteStore::ReplacePasswordHash(const std::string& name, const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  Statement replace(writer_, "UPDATE accounts SET password_hash = ?3 WHERE name = ?1 AND password_hash = ?2");
+  if (replace.Ok() && replace.Text(1, name).Text(2, from).Text(3, to).Run()) return true;
+  Problem(writer_, "storing a stronger password hash");
   return false;
 }
 

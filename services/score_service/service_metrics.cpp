@@ -22,6 +22,7 @@ const char* const kLimitNames[] = {
     "held_bytes",
     "page_queue",
     "game_id",
+    "hash_wait",
 };
 static_assert(sizeof kLimitNames / sizeof kLimitNames[0] == static_cast<size_t>(Limit::kCount),
               "a name for every limit");
@@ -84,6 +85,9 @@ std::string ServiceMetrics::Text() const {
   ByOutcome(out, "score_logins_total", "Login requests answered, by acknowledgement.", logins_);
   ByOutcome(out, "score_registrations_total", "Registration requests answered, by acknowledgement.", registrations_);
   ByOutcome(out, "score_uploads_total", "Score uploads answered, by acknowledgement.", uploads_);
+  Head(out, "score_password_rehashes_total", "counter",
+       "Accounts whose weaker password hash was made anew at a login with the right password.");
+  out += "score_password_rehashes_total " + std::to_string(strengthened_.load()) + "\n";
   Head(out, "score_refusals_total", "counter", "Requests and connections refused or ended by a limit.");
   for (int i = 0; i < static_cast<int>(Limit::kCount); ++i)
     out += std::string("score_refusals_total{limit=\"") + kLimitNames[i] + "\"} " +

@@ -29,6 +29,7 @@ enum class Limit {
   kHeldBytes,              // a peer that does not read what it asked for
   kPageQueue,              // score page requests beyond the page thread's queue
   kGameId,                 // an upload for a game outside the accepted range
+  kHashWait,               // a login or registration that waited too long for a hash thread
   kCount
 };
 
@@ -63,6 +64,10 @@ class ServiceMetrics {
   uint64_t Logins(uint8_t ack) const { return logins_[Slot(ack)]; }
   uint64_t Uploads(uint8_t ack) const { return uploads_[Slot(ack)]; }
 
+  // A right password whose stored hash was weaker than the policy, stored anew.
+  void PasswordStrengthened() { ++strengthened_; }
+  uint64_t PasswordsStrengthened() const { return strengthened_; }
+
   void Refused(Limit limit) { ++refusals_[static_cast<int>(limit)]; }
   uint64_t Refusals(Limit limit) const { return refusals_[static_cast<int>(limit)]; }
 
@@ -83,6 +88,7 @@ class ServiceMetrics {
   std::atomic<uint64_t> registrations_[kOutcomes] = {};
   std::atomic<uint64_t> uploads_[kOutcomes] = {};
   std::atomic<uint64_t> refusals_[static_cast<int>(Limit::kCount)] = {};
+  std::atomic<uint64_t> strengthened_{0};
 };
 
 // The name of a limit as its label shows it.

@@ -13,7 +13,17 @@ const char kUsage[] =
     "  --database FILE|URL    accounts and scores: an SQLite file (default score_service.db; :memory:\n"
     "                         keeps nothing) or a PostgreSQL URL, postgresql://[USER@]HOST[:PORT]/DB\n"
     "  --commit-window-ms N   how long an upload waits for more to share its commit (default 0)\n"
-    "  --hash-iterations N    PBKDF2 iterations of new password hashes (default 10000)\n"
+    "  --argon2-memory-kib N  memory of each new password hash, Argon2id, in KiB (default 19456);\n"
+    "                         every hash thread holds this much while it checks a login\n"
+    "  --argon2-passes N      passes of each new password hash over its memory (default 2)\n"
+    "                         (a stored hash of less memory or fewer passes is made anew at its\n"
+    "                         account's next good login)\n"
+    "  --hash-iterations N    new password hashes are PBKDF2-HMAC-SHA256 with N iterations\n"
+    "                         instead, the former scheme, for comparisons (default: Argon2id)\n"
+    "  --hash-threads N       threads that check and make password hashes (default: one per\n"
+    "                         processor, at most 8); logins beyond them wait in order\n"
+    "  --hash-wait-ms N       a login or registration that waited this long for a hash thread is\n"
+    "                         answered 3 unchecked (default 20000; 0: no bound)\n"
     "  --threads N            completion threads (default: one per processor, 2 to 4)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
     "  --public-address A     the dotted IPv4 address players reach this front-end at, as routers\n"
@@ -172,7 +182,16 @@ bool Apply(const std::string& name, const std::string& value, ServiceOptions& o,
   if (name == "--address") return !(o.ports.address = value).empty() && DottedAddress(value);
   if (name == "--database") return !(o.store.path = value).empty();
   if (name == "--commit-window-ms") return ToInt(value, 0, 1000, &v) && (o.store.groupWindowMs = int(v), true);
-  if (name == "--hash-iterations") return ToInt(value, 1, 10000000, &v) && (o.store.hashIterations = unsigned(v), true);
+  if (name == "--hash-iterations")
+    return ToInt(value, 1, 10000000, &v) && (o.store.passwords.pbkdf2Iterations = uint32_t(v), true);
+  if (name == "--argon2-memory-kib")
+    return ToInt(value, kArgon2MinMemoryKib, kArgon2MaxMemoryKib, &v) &&
+           (o.store.passwords.argon2MemoryKib = uint32_t(v), true);
+  if (name == "--hash-threads") return ToInt(value, 1, 64, &v) && (o.store.hashThreads = int(v), true);
+  if (name == "--hash-wait-ms")
+    return ToInt(value, 0, 3600000, &v) && (o.store.hashWaitMs = static_cast<unsigned long>(v), true);
+  if (name == "--argon2-passes")
+    return ToInt(value, 1, kArgon2MaxPasses, &v) && (o.store.passwords.argon2Passes = uint32_t(v), true);
   const struct {
     const char* option;
     unsigned long TransportSettings::*bound;

@@ -45,7 +45,7 @@ class StoreOnDisk : public ::testing::Test {
   StoreSettings Settings(const std::string& path) {
     StoreSettings settings;
     settings.path = path;
-    settings.hashIterations = 1000;
+    settings.passwords = {64, 1};  // Argon2id of 64 KiB and 1 pass: real, and quick
     return settings;
   }
   // 400 scores committed, and the store closed (its log folded into the file).

@@ -23,7 +23,7 @@ namespace {
 
 StoreSettings QuickAccounts() {
   StoreSettings store;
-  store.hashIterations = 1;
+  store.passwords = {8, 1};  // the cheapest Argon2id
   store.hashThreads = -1;
   return store;
 }

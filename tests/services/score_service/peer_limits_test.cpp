@@ -39,7 +39,7 @@ bool ClosedByService(SOCKET s, long ms = kReplyWaitMs) {
 
 StoreSettings QuickAccounts() {
   StoreSettings store;
-  store.hashIterations = 1;
+  store.passwords = {8, 1};  // the cheapest Argon2id
   return store;
 }
 

@@ -95,7 +95,7 @@ class PageOverSockets : public ::testing::Test {
 
 StoreSettings QuickHashes() {
   StoreSettings store;
-  store.hashIterations = 1000;
+  store.passwords = {64, 1};  // Argon2id of 64 KiB and 1 pass: real, and quick
   return store;
 }
 

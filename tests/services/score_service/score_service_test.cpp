@@ -167,6 +167,14 @@ TEST(CommandLine, OptionsAndErrors) {
                             "5",
                             "--hash-iterations",
                             "2000",
+                            "--argon2-memory-kib",
+                            "65536",
+                            "--argon2-passes",
+                            "3",
+                            "--hash-threads",
+                            "3",
+                            "--hash-wait-ms",
+                            "1500",
                             "--games",
                             "-5..100",
                             "--store-check",
@@ -193,7 +201,11 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_EQ(o.ports.address, "127.0.0.2");
   EXPECT_EQ(o.store.path, "scores.db");
   EXPECT_EQ(o.store.groupWindowMs, 5);
-  EXPECT_EQ(o.store.hashIterations, 2000u);
+  EXPECT_EQ(o.store.passwords.pbkdf2Iterations, 2000u);
+  EXPECT_EQ(o.store.passwords.argon2MemoryKib, 65536u);
+  EXPECT_EQ(o.store.passwords.argon2Passes, 3u);
+  EXPECT_EQ(o.store.hashThreads, 3);
+  EXPECT_EQ(o.store.hashWaitMs, 1500u);
   EXPECT_EQ(o.transport.packetMs, 250u);
   EXPECT_EQ(o.transport.takeoverMs, 0u);
   EXPECT_EQ(o.transport.idleMs, TransportSettings().idleMs);
@@ -208,6 +220,11 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_TRUE(none.config.frontEnds.empty());
   EXPECT_EQ(none.ports.address, "127.0.0.1") << "loopback unless chosen";
   EXPECT_EQ(none.store.path, kDefaultDatabase);
+  EXPECT_EQ(none.store.passwords.pbkdf2Iterations, 0u) << "Argon2id unless chosen";
+  EXPECT_EQ(none.store.passwords.argon2MemoryKib, 19456u);
+  EXPECT_EQ(none.store.passwords.argon2Passes, 2u);
+  EXPECT_EQ(none.store.hashThreads, 0) << "one per processor, at most 8";
+  EXPECT_EQ(none.store.hashWaitMs, 20000u);
 
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--router-port", "70000"},
                                                                             {"--router-port"},
@@ -222,6 +239,12 @@ TEST(CommandLine, OptionsAndErrors) {
                                                                             {"--address", "256.1.1.1"},
                                                                             {"--commit-window-ms", "-1"},
                                                                             {"--hash-iterations", "0"},
+                                                                            {"--argon2-memory-kib", "7"},
+                                                                            {"--argon2-memory-kib", "1048577"},
+                                                                            {"--argon2-passes", "0"},
+                                                                            {"--argon2-passes", "101"},
+                                                                            {"--hash-threads", "0"},
+                                                                            {"--hash-wait-ms", "-1"},
                                                                             {"--games", "5..1"},
                                                                             {"--games", "5"},
                                                                             {"--store-check", "some"},

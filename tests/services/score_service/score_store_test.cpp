@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,7 +88,7 @@ class Store : public ::testing::TestWithParam<Kind> {
     StoreSettings settings;
     settings.path = path_;
     settings.groupWindowMs = windowMs;
-    settings.hashIterations = 1000;  // slow enough to be real, quick enough for tests
+    settings.passwords = {64, 1};  // Argon2id of 64 KiB and 1 pass: real, and quick for tests
     return settings;
   }
   std::string path_;
@@ -157,9 +158,11 @@ TEST_P(Store, PasswordsAreSaltedSlowHashesNeverTheText) {
     std::string alice, bob;
     ASSERT_TRUE(book.Data()->PasswordHash("alice", &alice));
     ASSERT_TRUE(book.Data()->PasswordHash("bob", &bob));
-    EXPECT_EQ(alice.rfind("pbkdf2-sha256$1000$", 0), 0u) << alice;
-    EXPECT_EQ(alice.size(), std::string("pbkdf2-sha256$1000$").size() + 32 + 1 + 64);
-    EXPECT_NE(alice.substr(19, 32), bob.substr(19, 32)) << "each account has a salt of its own";
+    // The standard encoded form: a 16-byte salt and a 32-byte hash in unpadded base64.
+    const std::string head = "$argon2id$v=19$m=64,t=1,p=1$";
+    EXPECT_EQ(alice.rfind(head, 0), 0u) << alice;
+    EXPECT_EQ(alice.size(), head.size() + 22 + 1 + 43) << alice;
+    EXPECT_NE(alice.substr(head.size(), 22), bob.substr(head.size(), 22)) << "each account has a salt of its own";
   }
   if (GetParam() == Kind::kSqlite) {
     // Neither the database nor what is left of its log holds a password.
@@ -173,10 +176,15 @@ TEST_P(Store, PasswordsAreSaltedSlowHashesNeverTheText) {
               "0");
   }
 
-  const std::string one = HashPassword("same", 1000), two = HashPassword("same", 1000);
+  // The former scheme, still made on request and read.
+  PasswordPolicy pbkdf2;
+  pbkdf2.pbkdf2Iterations = 1000;
+  const std::string one = HashPassword("same", pbkdf2), two = HashPassword("same", pbkdf2);
+  EXPECT_EQ(one.rfind("pbkdf2-sha256$1000$", 0), 0u) << one;
+  EXPECT_EQ(one.size(), std::string("pbkdf2-sha256$1000$").size() + 32 + 1 + 64);
   EXPECT_NE(one, two) << "each hash has a salt of its own";
   EXPECT_TRUE(CheckPassword("same", one));
-  EXPECT_TRUE(CheckPassword("", HashPassword("", 1000)));
+  EXPECT_TRUE(CheckPassword("", HashPassword("", pbkdf2)));
   const std::string salt_and_key = one.substr(one.find('$', 14));
   for (const std::string& bad :
        {std::string("same"), std::string(""), "pbkdf2-sha256$0" + salt_and_key, "pbkdf2-sha256$x1000" + salt_and_key,
@@ -184,6 +192,129 @@ TEST_P(Store, PasswordsAreSaltedSlowHashesNeverTheText) {
     EXPECT_FALSE(CheckPassword("same", bad)) << bad;
   }
   EXPECT_FALSE(CheckPassword("Same", one));
+  const std::string argon = HashPassword("same", Settings().passwords);
+  EXPECT_TRUE(CheckPassword("same", argon));
+  EXPECT_FALSE(CheckPassword("Same", argon));
+  EXPECT_NE(argon, HashPassword("same", Settings().passwords)) << "each hash has a salt of its own";
+}
+
+// Accounts stored with hashes weaker than the policy, each with a password of its own: the right
+// password stores a new hash at today's cost (after the answer, on the asynchronous path too);
+// a wrong one, or a hash as strong as the policy, leaves the row as it was.
+TEST_P(Store, AWeakerHashIsMadeAnewAtTheNextGoodLoginAndAWrongPasswordRewritesNothing) {
+  StoreSettings settings = Settings();
+  settings.passwords = {64, 2};
+  const struct {
+    const char* name;
+    PasswordPolicy made;
+    bool weaker;
+  } accounts[] = {{"pbkdf2", {64, 2, 1000}, true}, {"less-memory", {32, 2}, true},
+                  {"fewer-passes", {64, 1}, true}, {"more-memory-fewer-passes", {128, 1}, true},
+                  {"as-strong", {64, 2}, false},   {"stronger", {128, 3}, false}};
+  ScoreBook book(settings);
+  ASSERT_TRUE(book.Opened());
+  std::map<std::string, std::string> before;
+  for (const auto& a : accounts) {
+    ASSERT_TRUE(book.Data()->PutAccount(a.name, HashPassword(std::string("pw-") + a.name, a.made), ""));
+    ASSERT_TRUE(book.Data()->PasswordHash(a.name, &before[a.name]));
+    EXPECT_EQ(NeedsRehash(before[a.name], settings.passwords), a.weaker) << a.name;
+  }
+  Acks acks;
+  int session = 1;
+  for (const auto& a : accounts) {
+    book.Login(a.name, "wrong", session++, acks.Take());
+    EXPECT_EQ(kAckRefused, book.Login(a.name, std::string("pw-") + a.name + "!", session++)) << a.name;
+  }
+  ASSERT_TRUE(acks.WaitFor(std::size(accounts)));
+  book.Flush();
+  for (const auto& a : accounts) {
+    std::string now;
+    ASSERT_TRUE(book.Data()->PasswordHash(a.name, &now));
+    EXPECT_EQ(now, before[a.name]) << a.name << ": a wrong password rewrites nothing";
+  }
+  EXPECT_EQ(book.Metrics().PasswordsStrengthened(), 0u);
+
+  // Half the accounts log in through the hash threads, half on the caller's thread.
+  for (size_t i = 0; i < std::size(accounts); ++i) {
+    const std::string password = std::string("pw-") + accounts[i].name;
+    if (i % 2 == 0)
+      book.Login(accounts[i].name, password, session++, acks.Take());
+    else
+      EXPECT_EQ(kAckOk, book.Login(accounts[i].name, password, session++)) << accounts[i].name;
+  }
+  ASSERT_TRUE(acks.WaitFor(std::size(accounts) + (std::size(accounts) + 1) / 2));
+  book.Flush();
+  for (size_t i = std::size(accounts); i < acks.codes.size(); ++i) EXPECT_EQ(acks.codes[i], kAckOk);
+  int strengthened = 0;
+  for (const auto& a : accounts) {
+    std::string now;
+    ASSERT_TRUE(book.Data()->PasswordHash(a.name, &now));
+    EXPECT_TRUE(CheckPassword(std::string("pw-") + a.name, now)) << a.name;
+    if (!a.weaker) {
+      EXPECT_EQ(now, before[a.name]) << a.name;
+      continue;
+    }
+    ++strengthened;
+    EXPECT_EQ(now.rfind("$argon2id$v=19$m=64,t=2,p=1$", 0), 0u) << a.name << ": " << now;
+    EXPECT_FALSE(NeedsRehash(now, settings.passwords)) << a.name;
+  }
+  EXPECT_EQ(book.Metrics().PasswordsStrengthened(), static_cast<uint64_t>(strengthened));
+
+  // The hash is replaced only while it is the one that was checked: a reset meanwhile stays.
+  std::string reset;
+  ASSERT_TRUE(book.Data()->PasswordHash("stronger", &reset));
+  EXPECT_TRUE(book.Data()->ReplacePasswordHash("stronger", before["pbkdf2"], "not-a-hash"));
+  std::string after;
+  ASSERT_TRUE(book.Data()->PasswordHash("stronger", &after));
+  EXPECT_EQ(after, reset);
+}
+
+// A store that refuses the new hash: the login is answered 1 all the same, the old hash stays
+// and still works, and the refusal is journaled.
+TEST_P(Store, ANewHashTheStoreRefusesLeavesTheLoginAndTheOldHash) {
+  StoreSettings settings = Settings();
+  std::mutex lock;
+  std::vector<std::string> journal;
+  settings.journal = [&](const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    journal.push_back(line);
+  };
+  ScoreBook book(settings);
+  ASSERT_TRUE(book.Opened());
+  PasswordPolicy old;
+  old.pbkdf2Iterations = 1000;
+  ASSERT_TRUE(book.Data()->PutAccount("old", HashPassword("pw", old), ""));
+  std::string before;
+  ASSERT_TRUE(book.Data()->PasswordHash("old", &before));
+  // Every change of an account is refused from now on, as by a database turned read-only for it.
+  if (GetParam() == Kind::kSqlite) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON accounts BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  } else {
+    PostgresValue(path_,
+                  "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                  "LANGUAGE plpgsql");
+    PostgresValue(path_, "CREATE TRIGGER refuse BEFORE UPDATE ON accounts FOR EACH ROW EXECUTE FUNCTION refuse()");
+  }
+  EXPECT_EQ(kAckOk, book.Login("old", "pw", 1));
+  book.Logout(1);
+  Acks acks;
+  book.Login("old", "pw", 2, acks.Take());
+  ASSERT_TRUE(acks.WaitFor(1));
+  book.Flush();
+  EXPECT_EQ(acks.codes, std::vector<uint8_t>{kAckOk});
+  std::string now;
+  ASSERT_TRUE(book.Data()->PasswordHash("old", &now));
+  EXPECT_EQ(now, before);
+  EXPECT_EQ(book.Metrics().PasswordsStrengthened(), 0u);
+  std::lock_guard<std::mutex> hold(lock);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_NE(journal[0].find("storing a stronger password hash failed"), std::string::npos) << journal[0];
 }
 
 TEST_P(Store, AnUploadIsAcknowledgedOnlyOnceItsRowIsCommittedAndUploadsShareCommits) {
