@@ -41,7 +41,8 @@ std::string Argon2idHash(const std::string& password, const std::string& salt, u
   if (argon2id_hash_encoded(passes, memoryKib, 1, password.data(), password.size(), salt.data(), salt.size(),
                             kArgon2HashBytes, &encoded[0], encoded.size()) != ARGON2_OK)
     return std::string();
-  encoded.resize(encoded.find('\0'));
+  const size_t end = encoded.find('\0');
+  if (end != std::string::npos) encoded.resize(end);
   return encoded;
 }
 
@@ -58,10 +59,14 @@ bool Argon2idCost(const std::string& stored, Argon2Cost* cost) {
   return true;
 }
 
-bool Argon2idCheck(const std::string& password, const std::string& stored) {
+bool Argon2idCheck(const std::string& password, const std::string& stored, bool* failed) {
+  if (failed != nullptr) *failed = false;
   Argon2Cost cost;
+  if (!Argon2idCost(stored, &cost)) return false;
   // The library decodes the rest (salt and hash) and compares in constant time.
-  return Argon2idCost(stored, &cost) && argon2id_verify(stored.c_str(), password.data(), password.size()) == ARGON2_OK;
+  const int result = argon2id_verify(stored.c_str(), password.data(), password.size());
+  if (failed != nullptr) *failed = result == ARGON2_MEMORY_ALLOCATION_ERROR;
+  return result == ARGON2_OK;
 }
 
 }  // namespace score_service

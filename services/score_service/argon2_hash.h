@@ -35,7 +35,8 @@ std::string Argon2idHash(const std::string& password, const std::string& salt, u
 // The cost `stored` asks for; false when it is not an Argon2id hash of the current version in
 // the encoded form, or asks for more than the bounds above.
 bool Argon2idCost(const std::string& stored, Argon2Cost* cost);
-// False for a wrong password and for a text that Argon2idCost refuses.
-bool Argon2idCheck(const std::string& password, const std::string& stored);
+// False for a wrong password and for a text that Argon2idCost refuses; also when the check
+// could not be made (its memory could not be had), with `*failed` set then.
+bool Argon2idCheck(const std::string& password, const std::string& stored, bool* failed = nullptr);
 
 }  // namespace score_service

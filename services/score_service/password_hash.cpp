@@ -104,18 +104,23 @@ std::string HashPassword(const std::string& password, const PasswordPolicy& poli
 
 unsigned long PasswordChecks() { return checks; }
 
-bool CheckPassword(const std::string& password, const std::string& stored) {
+bool CheckPassword(const std::string& password, const std::string& stored, bool* failed) {
+  if (failed != nullptr) *failed = false;
   if (stored.compare(0, sizeof kArgon2Scheme - 1, kArgon2Scheme) == 0) {
     Argon2Cost cost;
     if (!Argon2idCost(stored, &cost)) return false;
     ++checks;
-    return Argon2idCheck(password, stored);
+    return Argon2idCheck(password, stored, failed);
   }
   unsigned iterations = 0;
   std::vector<uint8_t> salt, expected, key;
   if (!ParsePbkdf2(stored, &iterations, &salt, &expected)) return false;
   ++checks;
-  return Derive(password, salt, iterations, &key) && SameBytes(key, expected);
+  if (!Derive(password, salt, iterations, &key)) {
+    if (failed != nullptr) *failed = true;
+    return false;
+  }
+  return SameBytes(key, expected);
 }
 
 bool NeedsRehash(const std::string& stored, const PasswordPolicy& policy) {

@@ -24,8 +24,10 @@ struct PasswordPolicy {
 
 // Empty when the platform could not hash (no random salt, no memory, a cost out of bounds).
 std::string HashPassword(const std::string& password, const PasswordPolicy& policy = PasswordPolicy());
-// False for a wrong password and for a stored text that is not a hash of either form.
-bool CheckPassword(const std::string& password, const std::string& stored);
+// False for a wrong password and for a stored text that is not a hash of either form; also when
+// the platform could not make the check (no memory for it), with `*failed` set then: a right
+// password may have been given.
+bool CheckPassword(const std::string& password, const std::string& stored, bool* failed = nullptr);
 // True when `stored` (a hash of either form) is weaker than what `policy` makes now: PBKDF2
 // while Argon2id is made, fewer PBKDF2 iterations, or Argon2id with less memory or fewer passes.
 // A hash stronger in one respect and weaker in another counts as weaker. An Argon2id hash is

@@ -134,11 +134,12 @@ std::vector<FrontEndAddress> ScoreBook::RouterList() {
   return list;
 }
 
-void ScoreBook::Run(std::function<void()> work, std::function<void()> late) {
+void ScoreBook::Run(std::function<void()> work, std::function<void()> late,
+                    std::chrono::steady_clock::time_point since) {
   if (hashers_.empty()) return work();
   {
     std::lock_guard<std::mutex> hold(workLock_);
-    work_.push_back(Queued{std::move(work), std::move(late), std::chrono::steady_clock::now()});
+    work_.push_back(Queued{std::move(work), std::move(late), since});
   }
   workQueued_.notify_one();
 }
@@ -185,8 +186,8 @@ std::string ScoreBook::AddressOf(int session) {
 void ScoreBook::Later(unsigned long ms, std::function<void()> work, std::function<void()> late) {
   {
     std::lock_guard<std::mutex> hold(laterLock_);
-    later_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms),
-                   std::make_pair(std::move(work), std::move(late)));
+    const auto now = std::chrono::steady_clock::now();
+    later_.emplace(now + std::chrono::milliseconds(ms), Waiting{std::move(work), std::move(late), now});
   }
   laterChanged_.notify_all();
 }
@@ -206,11 +207,12 @@ void ScoreBook::LaterLoop() {
       laterChanged_.wait_until(hold, due);
       continue;
     }
-    auto work = std::move(later_.begin()->second);
+    Waiting waiting = std::move(later_.begin()->second);
     later_.erase(later_.begin());
     if (later_.empty()) laterDue_ = false;
     hold.unlock();
-    Run(std::move(work.first), std::move(work.second));
+    // A throttled request's wait counts towards its bound: the client waits for it all along.
+    Run(std::move(waiting.work), std::move(waiting.late), waiting.since);
     hold.lock();
     laterChanged_.notify_all();
   }
@@ -340,7 +342,9 @@ uint8_t ScoreBook::CheckLogin(const std::string& name, const std::string& passwo
     CheckPassword(password, UnknownNameHash());
     return kAckRefused;
   }
-  if (!CheckPassword(password, hash)) return kAckRefused;
+  bool failed = false;
+  // A check the platform could not make says nothing of the password: 3, and no failure counted.
+  if (!CheckPassword(password, hash, &failed)) return failed ? kAckServerError : kAckRefused;
   if (NeedsRehash(hash, passwords_)) *weaker = hash;
   const int silent = SilentHolder(name, session);
   if (silent == 0) return Hold(name, session);

@@ -152,16 +152,22 @@ class ScoreBook {
   void LaterLoop();
   std::mutex laterLock_;
   std::condition_variable laterChanged_;
-  std::multimap<std::chrono::steady_clock::time_point, std::pair<std::function<void()>, std::function<void()>>> later_;
+  struct Waiting {
+    std::function<void()> work, late;
+    std::chrono::steady_clock::time_point since;  // when its request arrived
+  };
+  std::multimap<std::chrono::steady_clock::time_point, Waiting> later_;
   bool laterStopping_ = false, laterDue_ = false;
   std::thread delayer_;
   unsigned long takeoverMs_ = 0;
   std::function<void(int)> evict_;
   int SilentHolder(const std::string& name, int session);
 
-  // The hash threads and their work, taken in order of arrival. Work that waited longer than
-  // settings_.hashWaitMs runs `late` instead (when it has one).
-  void Run(std::function<void()> work, std::function<void()> late = nullptr);
+  // The hash threads and their work, taken in order of arrival. Work that has waited longer
+  // than settings_.hashWaitMs since `since` (when its request arrived) runs `late` instead, when
+  // it has one.
+  void Run(std::function<void()> work, std::function<void()> late = nullptr,
+           std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now());
   void HashLoop();
   struct Queued {
     std::function<void()> work, late;

@@ -51,10 +51,12 @@ struct StoreSettings {
   // processors), negative none (each runs on the thread that asks). Work beyond them waits in
   // order of arrival.
   int hashThreads = 0;
-  // A login or registration that has waited longer than this for a hash thread is answered 3
-  // without being checked: its player's client (which waits 60 s for a reply) would otherwise
-  // be answered after it gave up, and the crowd behind it later still. 0: no bound.
-  unsigned long hashWaitMs = 20000;
+  // A login or registration that has waited longer than this since it arrived (a throttle's
+  // delay included) when a hash thread takes it is answered 3 without being checked: its
+  // player's client, which waits 60 s for a reply, would otherwise be answered after it gave
+  // up, and the crowd behind it later still. 40 s leave the check itself and the way back
+  // their time. 0: no bound.
+  unsigned long hashWaitMs = 40000;
   // What the store checks when it opens: SQLite's quick check (every page's structure, not
   // whether indexes match their tables), its full integrity check, or nothing. A damaged
   // store is refused, never served.

@@ -23,7 +23,7 @@ const char kUsage[] =
     "  --hash-threads N       threads that check and make password hashes (default: one per\n"
     "                         processor, at most 8); logins beyond them wait in order\n"
     "  --hash-wait-ms N       a login or registration that waited this long for a hash thread is\n"
-    "                         answered 3 unchecked (default 20000; 0: no bound)\n"
+    "                         answered 3 unchecked (default 40000; 0: no bound)\n"
     "  --threads N            completion threads (default: one per processor, 2 to 4)\n"
     "  --router-port N | --frontend-port N | --http-port N   0: any free port, -1: closed (default 0)\n"
     "  --public-address A     the dotted IPv4 address players reach this front-end at, as routers\n"

@@ -91,4 +91,40 @@ TEST(HashPool, WorkBeyondTheThreadsWaitsInOrderAndWhatWaitedTooLongIsAnsweredThr
   }
 }
 
+// A login throttled after a failure waits 50 ms before it reaches the hash threads; the bound
+// counts from its arrival, so with a bound of 20 ms it is answered 3 unchecked.
+TEST(HashPool, AThrottlesDelayCountsTowardsTheWaitBound) {
+  const std::pair<unsigned long, uint8_t> cases[] = {{20, kAckServerError}, {0, kAckOk}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    StoreSettings settings;
+    settings.passwords = {8, 1};
+    settings.hashThreads = 1;
+    settings.hashWaitMs = c.first;
+    ScoreBook book(settings);
+    ThrottleLimits limits;
+    limits.freeFailures = 0;
+    limits.delayMs = 50;
+    book.SetThrottle(limits);
+    ASSERT_TRUE(book.AddAccount("p", "pw"));
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<uint8_t> codes;
+    auto take = [&](uint8_t code) {
+      std::lock_guard<std::mutex> hold(lock);
+      codes.push_back(code);
+      changed.notify_all();
+    };
+    book.Begin(1);
+    book.Login("p", "wrong", 1, take);
+    book.Flush();
+    const unsigned long checksBefore = PasswordChecks();
+    book.Login("p", "pw", 1, take);
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(5), [&] { return codes.size() == 2; }));
+    EXPECT_EQ(codes, (std::vector<uint8_t>{kAckRefused, c.second}));
+    EXPECT_EQ(PasswordChecks() - checksBefore, c.second == kAckOk ? 1u : 0u);
+  }
+}
+
 }  // namespace

@@ -224,7 +224,7 @@ TEST(CommandLine, OptionsAndErrors) {
   EXPECT_EQ(none.store.passwords.argon2MemoryKib, 19456u);
   EXPECT_EQ(none.store.passwords.argon2Passes, 2u);
   EXPECT_EQ(none.store.hashThreads, 0) << "one per processor, at most 8";
-  EXPECT_EQ(none.store.hashWaitMs, 20000u);
+  EXPECT_EQ(none.store.hashWaitMs, 40000u) << "under the client's 60 s wait for a reply";
 
   for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--router-port", "70000"},
                                                                             {"--router-port"},
