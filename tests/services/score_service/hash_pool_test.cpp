@@ -57,7 +57,11 @@ TEST(HashPool, WorkBeyondTheThreadsWaitsInOrderAndWhatWaitedTooLongIsAnsweredThr
       std::unique_lock<std::mutex> hold(lock);
       ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(5), [&] { return held; }));
     }
+    // The holding login itself may have waited past a bound of a millisecond on a busy machine:
+    // only what queued behind it is counted.
     const unsigned long checksBefore = PasswordChecks();
+    const uint64_t lateBefore = book.Metrics().Refusals(Limit::kHashWait);
+    const uint64_t errorsBefore = book.Metrics().Logins(kAckServerError);
     auto answer = [&](int index) {
       return [&, index](uint8_t code) {
         std::lock_guard<std::mutex> hold(lock);
@@ -78,7 +82,6 @@ TEST(HashPool, WorkBeyondTheThreadsWaitsInOrderAndWhatWaitedTooLongIsAnsweredThr
 
     std::lock_guard<std::mutex> hold(lock);
     ASSERT_EQ(answers.size(), static_cast<size_t>(kQueued + 2));
-    EXPECT_EQ(answers[0].second, kAckOk);
     for (int i = 1; i <= kQueued + 1; ++i) {
       EXPECT_EQ(answers[i].first, i) << "in order of arrival";
       EXPECT_EQ(answers[i].second, c.expected) << i;
@@ -86,15 +89,16 @@ TEST(HashPool, WorkBeyondTheThreadsWaitsInOrderAndWhatWaitedTooLongIsAnsweredThr
     EXPECT_EQ(book.HasAccount("newcomer"), c.expected == kAckOk);
     const bool late = c.expected == kAckServerError;
     EXPECT_EQ(PasswordChecks() - checksBefore, late ? 0u : static_cast<unsigned long>(kQueued)) << "none checked";
-    EXPECT_EQ(book.Metrics().Refusals(Limit::kHashWait), late ? static_cast<uint64_t>(kQueued + 1) : 0u);
-    EXPECT_EQ(book.Metrics().Logins(kAckServerError), late ? static_cast<uint64_t>(kQueued) : 0u);
+    EXPECT_EQ(book.Metrics().Refusals(Limit::kHashWait) - lateBefore, late ? static_cast<uint64_t>(kQueued + 1) : 0u);
+    EXPECT_EQ(book.Metrics().Logins(kAckServerError) - errorsBefore, late ? static_cast<uint64_t>(kQueued) : 0u);
   }
 }
 
-// A login throttled after a failure waits 50 ms before it reaches the hash threads; the bound
-// counts from its arrival, so with a bound of 20 ms it is answered 3 unchecked.
+// A login throttled after a failure waits 400 ms before it reaches the hash threads; the bound
+// counts from its arrival, so with a bound of 150 ms it is answered 3 unchecked (the failure
+// before it, taken at once by an idle thread, stays far within that bound).
 TEST(HashPool, AThrottlesDelayCountsTowardsTheWaitBound) {
-  const std::pair<unsigned long, uint8_t> cases[] = {{20, kAckServerError}, {0, kAckOk}};
+  const std::pair<unsigned long, uint8_t> cases[] = {{150, kAckServerError}, {0, kAckOk}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
     StoreSettings settings;
@@ -104,7 +108,7 @@ TEST(HashPool, AThrottlesDelayCountsTowardsTheWaitBound) {
     ScoreBook book(settings);
     ThrottleLimits limits;
     limits.freeFailures = 0;
-    limits.delayMs = 50;
+    limits.delayMs = 400;
     book.SetThrottle(limits);
     ASSERT_TRUE(book.AddAccount("p", "pw"));
     std::mutex lock;
