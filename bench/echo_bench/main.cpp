@@ -48,6 +48,7 @@ enum {
   kWirekitLeanPlain,
   kWirekitGrowing,
   kWirekitLeanGrowing,
+  kWirekitInlineLeanGrowing,
   kWirekitReuse,
   kWirekitReuseZero,
   kWirekitServers,
@@ -56,8 +57,9 @@ enum {
   kRawSkip,
   kServers
 };
-const char* const kColumns[kServers] = {"wirekit", "inline",          "lean inline", "lean",     "grow",    "lean grow",
-                                        "reuse",   "reuse, rcvbuf 0", "asio",        "raw IOCP", "raw skip"};
+const char* const kColumns[kServers] = {
+    "wirekit",          "inline", "lean inline",     "lean", "grow",     "lean grow",
+    "inline lean grow", "reuse",  "reuse, rcvbuf 0", "asio", "raw IOCP", "raw skip"};
 
 struct Cell {
   unsigned connections, size;
@@ -87,6 +89,8 @@ EchoServer* NewServer(int server) {
       return NewWirekitEcho(false, false, true);
     case kWirekitLeanGrowing:
       return NewWirekitEcho(false, true, true);
+    case kWirekitInlineLeanGrowing:
+      return NewWirekitEcho(true, true, true);
     case kWirekitReuse:
       return NewWirekitReuseEcho(false);
     case kWirekitReuseZero:
@@ -101,8 +105,15 @@ EchoServer* NewServer(int server) {
 }
 
 // The reusable servers keep a pool smaller than the memory run's connections.
-const int kMemoryServers[] = {kWirekit,        kWirekitInline,      kWirekitLean, kWirekitLeanPlain,
-                              kWirekitGrowing, kWirekitLeanGrowing, kAsio,        kRaw,
+const int kMemoryServers[] = {kWirekit,
+                              kWirekitInline,
+                              kWirekitLean,
+                              kWirekitLeanPlain,
+                              kWirekitGrowing,
+                              kWirekitLeanGrowing,
+                              kWirekitInlineLeanGrowing,
+                              kAsio,
+                              kRaw,
                               kRawSkip};
 const unsigned kMemorySizes[] = {16, 16384};
 

@@ -9,6 +9,9 @@
 # it serves; from /proc/PID/io) and the round trips of the connection that made the fewest.
 #   ECHO_SERVERS  columns to measure (default: asio raw_IOCP raw_skip wirekit inline lean)
 #   ECHO_CELLS    cells as CONNECTIONSxBYTES (default: 10, 100 and 1000 x 16, 4096 and 16384)
+#   ECHO_MEMORY=1 instead: resident memory per connection, each server and cell in a Wine process
+#                 of its own (the growth of its peak resident set over the one before the
+#                 connections, divided by them), measured once per turn
 # Prints Markdown tables; the raw result lines go to standard error and <build>/echo-native/.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,16 +44,65 @@ wine_server_pid() {
   done
 }
 
-wine "$build/bin/echo_bench.exe" serve serve.ready "$threads" > serve.out 2>&1 &
-serve_pid=$!
+# start_serve READY: one Wine process serving every server; sets serve_pid.
+start_serve() {
+  rm -f "$1"
+  wine "$build/bin/echo_bench.exe" serve "$1" "$threads" > "$1.out" 2>&1 &
+  serve_pid=$!
+  i=0
+  while [ ! -s "$1" ] && [ $i -lt 400 ] && kill -0 $serve_pid 2>/dev/null; do sleep 0.05; i=$((i + 1)); done
+  [ -s "$1" ] || { echo "native_bench: the servers did not start" >&2; cat "$1.out" >&2; exit 1; }
+  sleep 0.2  # the ready file is written whole, then closed
+}
+stop_serve() {
+  kill $serve_pid 2>/dev/null || true
+  wait $serve_pid 2>/dev/null || true
+}
+kib_of() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$serve_pid/status"; }
 trap 'kill $serve_pid 2>/dev/null || true' EXIT
-i=0
-while [ ! -s serve.ready ] && [ $i -lt 400 ] && kill -0 $serve_pid 2>/dev/null; do sleep 0.05; i=$((i + 1)); done
-[ -s serve.ready ] || { echo "native_bench: the servers did not start" >&2; cat serve.out >&2; exit 1; }
-sleep 0.2  # the ready file is written whole, then closed
+ready=serve.ready
+port_of() { awk -v name="$1" '$1 == "server" && $2 == name { print $3 }' "$ready"; }
+
+if [ "${ECHO_MEMORY:-0}" = 1 ]; then
+  # The peak, not the resident set at one moment: the window's connections close as the client ends.
+  for turn in $(seq "$turns"); do
+    for cell in $cells; do
+      connections=${cell%x*} size=${cell#*x}
+      for server in $servers; do
+        ready=memory.ready
+        start_serve "$ready"
+        [ -n "$(port_of "$server")" ] || { echo "native_bench: no server $server" >&2; exit 1; }
+        before=$(kib_of VmRSS)
+        line=$("$load" echo --port "$(port_of "$server")" --connections "$connections" --size "$size" --ms "$ms" \
+          --deadline-ms 60000 2>>client.err) || true
+        peak=$(kib_of VmHWM)
+        stop_serve
+        per=$(awk -v a="$before" -v b="$peak" -v c="$connections" 'BEGIN { printf "%.1f", (b - a) / c }')
+        echo "$turn $server $connections $size kib_per_connection=$per rss_before_kib=$before peak_kib=$peak $line" |
+          tee -a results.txt >&2
+      done
+    done
+  done
+  awk -v order="$servers" -v cells="$cells" -v turns="$turns" '
+    function size_text(s) { return s == 16 ? "16 B" : s == 4096 ? "4 KiB" : s == 16384 ? "16 KiB" : s " B" }
+    { split($5, kv, "="); v[$2 " " $3 " " $4] = v[$2 " " $3 " " $4] (v[$2 " " $3 " " $4] == "" ? "" : ", ") kv[2] }
+    END {
+      ns = split(order, name, " "); nc = split(cells, cell, " ")
+      print "Resident memory per connection, KiB (growth of the server process'"'"'s peak over its resident set before the connections; one figure per turn)\n"
+      printf "| C x size |"; for (s = 1; s <= ns; s++) printf " %s |", name[s]; print ""
+      printf "|---|"; for (s = 1; s <= ns; s++) printf "---:|"; print ""
+      for (c = 1; c <= nc; c++) {
+        split(cell[c], cs, "x"); printf "| %d x %s |", cs[1], size_text(cs[2])
+        for (s = 1; s <= ns; s++) printf " %s |", v[name[s] " " cs[1] " " cs[2]]
+        print ""
+      }
+    }' results.txt
+  exit 0
+fi
+
+start_serve "$ready"
 server_pid=$(wine_server_pid)
 [ -n "$server_pid" ] || { echo "native_bench: Wine's server not found" >&2; exit 1; }
-port_of() { awk -v name="$1" '$1 == "server" && $2 == name { print $3 }' serve.ready; }
 for server in $servers; do
   [ -n "$(port_of "$server")" ] || { echo "native_bench: no server $server (see serve.ready)" >&2; exit 1; }
 done

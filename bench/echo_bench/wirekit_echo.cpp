@@ -107,7 +107,12 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
 
   using KAsyncSessionBase::HandleAccept;
 
-  const char* Name() const override { return lean_ ? "wirekit lean" : inlined_ ? "wirekit inline" : "wirekit"; }
+  const char* Name() const override {
+    return inlined_ && lean_ && growing_ ? "wirekit inline lean grow"
+           : lean_                       ? "wirekit lean"
+           : inlined_                    ? "wirekit inline"
+                                         : "wirekit";
+  }
   bool Start(unsigned threads) override { return Listen(acceptor_, threads) && acceptor_.AcceptEx(this) == 1; }
   // The outstanding accept is ended by a last client, so that its completion comes while the
   // workers still run.

@@ -18,8 +18,8 @@ class KAsyncReadWriteSocketBase::IdleRead : public KAsyncResultImpl {
   bool IdleLongEnough();
 
   // Growing reads: `span` (the part of the read buffer a Read would offer) cut to the current
-  // window. A read that filled the span offered last doubles the window for this one, up to the
-  // whole buffer; a run of small reads halves it again and gives the pages behind it back. The
+  // window. A read that filled the span offered last grows the window by half for this one, up to
+  // the whole buffer; a run of small reads halves it again and gives the pages behind it back. The
   // system writes into every page of a posted read's buffer here, so a window of 4 KiB keeps a
   // connection that reads small messages at one page, whatever the buffer. Unchanged without
   // option 0x20. last_bytes: what the read before this one transferred.

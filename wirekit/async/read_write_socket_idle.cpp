@@ -12,13 +12,24 @@ using wirekit::detail::Issued;
 
 namespace {
 
-// Gives the whole pages inside the span back to the system; they stay mapped and readable.
-void ReleasePages(const WSABUF& span) {
+uintptr_t PageSize() {
   static const uintptr_t page = [] {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return static_cast<uintptr_t>(info.dwPageSize);
   }();
+  return page;
+}
+
+// A window in whole pages: the system writes into every page a posted read touches anyway.
+DWORD PageUp(DWORD bytes) {
+  const uintptr_t page = PageSize();
+  return static_cast<DWORD>((bytes + page - 1) & ~(page - 1));
+}
+
+// Gives the whole pages inside the span back to the system; they stay mapped and readable.
+void ReleasePages(const WSABUF& span) {
+  const uintptr_t page = PageSize();
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(span.buf) + page - 1) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(span.buf) + span.len) & ~(page - 1);
   if (span.buf != nullptr && end > begin)
@@ -40,11 +51,14 @@ WSABUF KAsyncReadWriteSocketBase::IdleRead::Shape(WSABUF span, DWORD last_bytes)
   const DWORD length = static_cast<unsigned int>(socket_->read_buffer_);
   bool shrunk = false;
   if (offered_ != 0 && last_bytes >= offered_ && window_ < length) {
-    window_ = window_ > length / 2 ? length : window_ * 2;
+    // Half as much again rather than twice: a message of a round size (16 KiB) then costs 20 KiB,
+    // not 32, and one of any size at most about one and a half times itself.
+    const DWORD grown = PageUp(window_ + window_ / 2);
+    window_ = grown > length || grown < window_ ? length : grown;
     small_reads_ = 0;
   } else if (offered_ != 0 && window_ > start_ && last_bytes <= window_ / 4) {
     if (++small_reads_ >= wirekit::detail::CurrentSettings().growingReadShrinkAfter) {
-      window_ = window_ / 2 < start_ ? start_ : window_ / 2;
+      window_ = PageUp(window_ / 2) < start_ ? start_ : PageUp(window_ / 2);
       small_reads_ = 0;
       shrunk = true;
     }

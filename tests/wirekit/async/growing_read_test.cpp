@@ -36,13 +36,18 @@ TEST_F(GrowingReadTest, TheSpanGrowsWithReadsThatFillItAndShrinksBackAfterSmallO
     int send;  // bytes the peer sends after the Read
     DWORD offered;
   } reads[] = {{"the first offers the start", 4096, 4096},
-               {"a read that filled it doubles it", 8192, 8192},
-               {"and again", 16, 16384},
-               {"small reads keep it", 16, 16384},
-               {"for a while", 16, 16384},
-               {"the third small read in a row halves it", 16, 8192},
-               {"it keeps the half", 16, 8192},
-               {"for a while again", 16, 8192},
+               {"a read that filled it grows it by half, in whole pages", 8192, 8192},
+               {"and again", 12288, 12288},
+               {"a message of a round size fits with a page to spare", 16384, 20480},
+               {"a read that took more than a quarter keeps it", 16, 20480},
+               {"small reads keep it", 16, 20480},
+               {"for a while", 16, 20480},
+               {"the third small read in a row halves it, in whole pages", 16, 12288},
+               {"it keeps the half", 16, 12288},
+               {"for a while again", 16, 12288},
+               {"and halves again", 16, 8192},
+               {"keeps it", 16, 8192},
+               {"for a while", 16, 8192},
                {"down to the start", 16, 4096},
                {"and no further", 16, 4096}};
   size_t seen = 0;

@@ -57,11 +57,12 @@
 // request counter counts each Read once.
 //
 // Growing reads (option 0x20, with 0x1; off by default). The read buffer's length is the most a
-// Read offers; it first offers 4 KiB of it (a setting), twice as much after a read that filled
-// what was offered, up to the whole buffer, and half again (the pages behind given back to the
-// system) after 16 reads in a row that each took a quarter or less. The system writes into
-// every page of a posted read's buffer on some platforms, so a connection of small messages then
-// holds one page instead of its whole buffer, and one of 16 KiB messages about the message. The
+// Read offers; it first offers 4 KiB of it (a setting), half as much again (in whole pages) after
+// a read that filled what was offered, up to the whole buffer, and half (in whole pages, the
+// pages behind given back to the system) after 16 reads in a row that each took a quarter or
+// less. The system writes into every page of a posted read's buffer on some platforms, so a
+// connection of small messages then holds one page instead of its whole buffer, and one of
+// 16 KiB messages 20 KiB (any message size: at most about one and a half times it). The
 // caller sees the bytes where a plain read puts them; a Read may deliver fewer bytes than the
 // free part of the buffer while the span grows, as any read may.
 // Virtual operations: KAsyncReadWriteSocketBase destructor; KAsyncReadWriteSocketBaseEx
