@@ -37,9 +37,10 @@ struct Settings {
   // queue's entries, made when a worker starts (0: every such completion is posted).
   unsigned long inlineReadyQueueSize = 4096;
   // A worker whose ready queue holds completions serves them in passes and gives the port a turn
-  // (its packets taken without waiting) after each: a pass, and the port's turn, take as many as
-  // the queue held, and at least this many (at least 1 is used), so that connections whose
-  // requests went pending are served between the ready ones. Read when a worker starts.
+  // (its packets taken without waiting) after each, so that connections whose requests went
+  // pending are served between the ready ones: a pass, and the port's turn, take as many as the
+  // queue held. A pass after the port was found empty takes at least this many (at least 1 is
+  // used): each look at an empty port is a request for nothing. Read when a worker starts.
   unsigned long inlineReadyPollEvery = 8;
   // How long KCompletionHostImpl::Stop() without an argument, and the host's destructor, wait for
   // the drain and then for the workers to end. Read at every stop.

@@ -108,14 +108,15 @@ DWORD WINAPI KCompletionHostImpl::WorkerMain(void* host) {
 // port's packets would be, but are no packets: Delivered() does not count them. The worker takes
 // turns: a pass over what its queue held when the pass began, then the port's packets, as many as
 // it holds (taken without waiting) but no more than a pass, so that a connection waits about one
-// round of all the others whether it is in the queue or in the port. It waits on the port only
-// with an empty queue. The stop packet ends the worker only once its queue is empty, so that every
-// completion it took on is still delivered.
+// round of all the others whether it is in the queue or in the port. A port found empty costs a
+// request for nothing, so the pass after it is at least inlineReadyPollEvery long. The worker
+// waits on the port only with an empty queue. The stop packet ends the worker only once its queue
+// is empty, so that every completion it took on is still delivered.
 void KCompletionHostImpl::Work() {
   const wirekit::detail::Settings& settings = wirekit::detail::CurrentSettings();
   wirekit::detail::ReadyQueue ready(port_, &share_, settings.inlineReadyQueueSize);
   const unsigned long least = settings.inlineReadyPollEvery == 0 ? 1 : settings.inlineReadyPollEvery;
-  const auto turn = [&] { return ready.Size() > least ? ready.Size() : least; };
+  const auto round = [&] { return ready.Size() > 1 ? ready.Size() : 1; };
   unsigned long pass = 0;   // completions of the queue still to deliver before the port's turn
   unsigned long taken = 0;  // packets taken in the port's turn
   bool stopping = false;
@@ -136,7 +137,7 @@ void KCompletionHostImpl::Work() {
     const DWORD error = ok ? 0 : GetLastError();
     if (wait) InterlockedDecrement(&share_.idle);
     if (request == nullptr && !ok && !wait && error == WAIT_TIMEOUT) {
-      pass = turn();  // the port is empty: the queue's turn
+      pass = ready.Size() > least ? ready.Size() : least;  // the port is empty: the queue's turn
       taken = 0;
       continue;
     }
@@ -151,9 +152,9 @@ void KCompletionHostImpl::Work() {
       deliver_(bytes, key, request, ok ? 1 : 0, error);
     }
     Delivered();
-    // After a wait the port was found empty; otherwise it has had its share.
-    if (wait || ++taken >= turn()) {
-      pass = turn();
+    // After a wait, or once the port has had its share, the queue's turn.
+    if (wait || ++taken >= round()) {
+      pass = ready.Size();
       taken = 0;
     }
   }

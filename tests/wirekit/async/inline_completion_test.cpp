@@ -238,15 +238,23 @@ TEST_F(InlineCompletionTest, ABusyConnectionLeavesTheWorkerToAnother) {
   EXPECT_LT(a_bytes_when_b.load(), total / 2);
 }
 
-// One worker; A and B have thousands of small reads waiting, so each of their rows ends full and
-// its next completion waits in the worker's ready queue; C's read waits in the port. C's byte is
-// sent while A and B run: C is served within a few polls of the port, and A and B take turns.
+// One worker; A and B have a thousand small reads waiting each, so each of their rows ends full
+// and its next completion waits in the worker's ready queue (or, when that is full, in the port);
+// C's read waits in the port. C's byte is sent while A and B run: C is served within a few turns
+// of the port, A and B take turns, and every read is delivered.
 TEST_F(InlineCompletionTest, AConnectionInThePortIsServedBetweenTheReadyOnes) {
   const unsigned long row = 4;
-  for (const unsigned long poll_every : {2ul, 8ul}) {
-    SCOPED_TRACE(testing::Message() << "poll every " << poll_every);
+  const struct {
+    unsigned long poll_every;
+    unsigned long queue;  // a queue of 1 is full with one ready connection: the other's go to the port
+    size_t turns_in_row;  // the most turns one ready connection gets before the other's next
+  } cases[] = {{2, 4096, 1}, {8, 4096, 1}, {8, 1, 2}};
+  for (const auto& k : cases) {
+    const unsigned long poll_every = k.poll_every;
+    SCOPED_TRACE(testing::Message() << "poll every " << poll_every << ", queue " << k.queue);
     ScopedSetting<unsigned long> in_row(&wirekit::detail::Settings::inlineCompletionsInRow, row);
     ScopedSetting<unsigned long> poll(&wirekit::detail::Settings::inlineReadyPollEvery, poll_every);
+    ScopedSetting<unsigned long> queue(&wirekit::detail::Settings::inlineReadyQueueSize, k.queue);
     KCompletionHostImpl host;
     StepSession session(host);
     SOCKET peer_a, peer_b, peer_c;
@@ -296,7 +304,8 @@ TEST_F(InlineCompletionTest, AConnectionInThePortIsServedBetweenTheReadyOnes) {
     EXPECT_LE(when_c_served - when_c_sent, static_cast<long>(3 * poll_every * (row + 1)));
     size_t run = 1, longest = 1;
     for (size_t i = 1; i < order.size(); ++i) longest = std::max(longest, run = order[i] == order[i - 1] ? run + 1 : 1);
-    EXPECT_LE(longest, row + 1) << "one ready connection waited for the other's row";
+    // Through the port the other one may find C's packet ahead of it once.
+    EXPECT_LE(longest, k.turns_in_row * (row + 1)) << "one ready connection waited for the other's rows";
     for (Socket* s : {a.get(), b.get(), c.get()}) s->Close();
   }
 }
