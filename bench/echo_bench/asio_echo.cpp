@@ -70,12 +70,13 @@ class AsioEcho : public EchoServer {
 
  private:
   void Accept() {
+    // The next accept goes out before this connection is served, as in the other servers.
     acceptor_.async_accept([this](const asio::error_code& error, tcp::socket socket) {
+      Accept();
       if (!error) {
         socket.set_option(tcp::no_delay(true));
         std::make_shared<Connection>(std::move(socket), open_)->Read();
       }
-      Accept();
     });
   }
 

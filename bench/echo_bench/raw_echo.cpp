@@ -106,13 +106,15 @@ class RawEcho : public EchoServer {
       accept_ended_ = true;
       return;
     }
+    // The next accept goes out first, as in the wirekit servers: the skip twin may run this
+    // connection's first round trip right here. Without an accept outstanding there is nothing
+    // left for Stop to end.
+    if (!PostAccept()) accept_ended_ = true;
     if (ok) {
       Serve(accepted);
     } else {
       closesocket(accepted);
     }
-    // Without an accept outstanding there is nothing left for Stop to end.
-    if (!PostAccept()) accept_ended_ = true;
   }
 
   void Serve(SOCKET accepted) {

@@ -125,17 +125,21 @@ class WirekitEcho : public EchoSession<KAsyncReadWriteSocketBase> {
 
   int HandleAccept(KAsyncAcceptResultImpl& result) override {
     const SOCKET accepted = result.ClientSocket();
+    const bool ok = result.ok != 0;
     if (stopping_) {
       closesocket(accepted);
       accept_ended_ = true;
       return 0;
     }
-    if (result.ok)
+    // The next accept goes out first (the result is not touched after it): with inline
+    // completions this connection's first round trip may run right here, and a crowd still to
+    // be accepted would wait for it. Without an accept outstanding there is nothing left for Stop
+    // to end.
+    if (acceptor_.AcceptEx(this) != 1) accept_ended_ = true;
+    if (ok)
       Serve(accepted);
     else
       closesocket(accepted);
-    // Without an accept outstanding there is nothing left for Stop to end.
-    if (acceptor_.AcceptEx(this) != 1) accept_ended_ = true;
     return 0;
   }
 

@@ -7,7 +7,23 @@ namespace detail {
 
 namespace {
 
-thread_local ReadyQueue* t_queue = nullptr;
+// The system's own slot rather than thread_local: with this toolchain a thread_local's first use
+// on a thread that the system started gives the thread a pthread record, and with it a new handle
+// (a duplicate of the thread's own), at a moment no program expects one. Taken once at load.
+const DWORD g_slot = TlsAlloc();
+
+ReadyQueue* Current() {
+  if (g_slot == TLS_OUT_OF_INDEXES) return nullptr;
+  // TlsGetValue clears the thread's last error; a caller may still read it.
+  const DWORD error = GetLastError();
+  ReadyQueue* queue = static_cast<ReadyQueue*>(TlsGetValue(g_slot));
+  SetLastError(error);
+  return queue;
+}
+
+void MakeCurrent(ReadyQueue* queue) {
+  if (g_slot != TLS_OUT_OF_INDEXES) TlsSetValue(g_slot, queue);
+}
 // How far a queue may run ahead of the workers' average before it posts instead.
 const long kSlack = 8;
 
@@ -20,14 +36,14 @@ ReadyQueue::ReadyQueue(HANDLE port, KCompletionHostImpl::ReadyShare* share, unsi
       capacity_(ring_ == nullptr ? 0 : capacity),
       first_(0),
       count_(0),
-      outer_(t_queue) {
-  t_queue = this;
+      outer_(Current()) {
+  MakeCurrent(this);
   InterlockedIncrement(&share_->running);
 }
 
 ReadyQueue::~ReadyQueue() {
   InterlockedDecrement(&share_->running);
-  t_queue = outer_;
+  MakeCurrent(outer_);
   delete[] ring_;
 }
 
@@ -49,7 +65,7 @@ bool ReadyQueue::Push(const ReadyCompletion& completion) {
 }
 
 bool ReadyQueue::Take(HANDLE port, const ReadyCompletion& completion) {
-  ReadyQueue* queue = t_queue;
+  ReadyQueue* queue = Current();
   if (queue == nullptr || queue->port_ != port || port == nullptr) return false;
   // A worker asleep on the port would stay asleep while this one queues work for itself alone, and
   // one with a shorter queue would serve its connections more often than this one serves its own.
