@@ -57,10 +57,12 @@ TEST_F(EndToEnd, LoginThroughTheInterfaceThenUploads) {
   EXPECT_EQ(lib_.upload(-7), 1);
   EXPECT_EQ(service.Book().Records(), (std::vector<ScoreRecord>{{kGame, "", 100}, {kGame, "", -7}}));
   EXPECT_FALSE(FileExists(BesideExe("downloadfile.ini")));
+  // The worker writes "Login successfully" after it has told the window, so the game's first
+  // upload line may come between the two.
   std::string text = Log();
-  EXPECT_NE(text.find("RegisterUser: \nOnRegisterUserResult:\n    Register user successfully!\nLogin successfully\n"),
-            std::string::npos)
-      << text;
+  const size_t registered = text.find("RegisterUser: \nOnRegisterUserResult:\n    Register user successfully!\n");
+  ASSERT_NE(registered, std::string::npos) << text;
+  EXPECT_NE(text.find("\nLogin successfully\n", registered), std::string::npos) << text;
   EXPECT_EQ(lib_.init(kGame), 0) << "initialised: nothing more happens";
 }
 
