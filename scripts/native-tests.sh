@@ -16,6 +16,11 @@ if [ "${1:-}" = fuzz ]; then
 fi
 export FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 
+# A build folder configured before this build had C sources has no C compiler in its cache, and
+# CMake then starts the folder anew without the C++ one: such a cache goes first.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_C_COMPILER:[A-Z]*=.*clang-14$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S "$root/tests/native" -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j "$jobs"
 # The fuzz targets are bounded by time, not work: all of them at once, however few the cores.
