@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <sstream>
 #include <string>
 
 #include "game_library.h"
@@ -64,7 +65,20 @@ TEST(UploadThroughTheLibrary, AnswersOfTheFrontEnd) {
   ASSERT_EQ(received.size(), 15u + 4 * 14);
   EXPECT_EQ(received.substr(15, 14), U32(14) + "m" + U32(kGame) + U32(100) + '\0');
 
-  std::string text = WithoutCr(ReadFile(log.path));
+  // The worker writes "Login successfully" and the end of its start routine after it has told
+  // the window, so those lines may come anywhere among the uploads' lines: they are taken out
+  // before the uploads' lines are compared.
+  std::string text;
+  bool loggedIn = false;
+  std::istringstream lines(WithoutCr(ReadFile(log.path)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "Login successfully") {
+      loggedIn = true;
+    } else if (line.rfind("Session start routine ended", 0) != 0) {
+      text += line + "\n";
+    }
+  }
+  EXPECT_TRUE(loggedIn) << text;
   const char* expected =
       "Upload GameScore: 100, GameID : 55, User name: \n"
       "OnUploadScoreResult:\n    Upload game score successfully!\n"
