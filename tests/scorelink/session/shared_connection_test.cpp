@@ -45,9 +45,10 @@ int RaceUploadsAgainstTheLogin(int game) {
         break;
     }
   }
-  // The login may still be on its way when the uploads are done: wait for its outcome.
+  // The login may still be on its way when the uploads are done: wait for its last line, which
+  // the worker writes after it has told the window (the process ending would cut it off).
   const DWORD loginStart = GetTickCount();
-  while (LogOf(game).find("OnRegisterUserResult:") == std::string::npos && GetTickCount() - loginStart < 3000)
+  while (LogOf(game).find("Login successfully\n") == std::string::npos && GetTickCount() - loginStart < 3000)
     Sleep(10);  // nothing but the log tells when the worker's exchange has ended
   return zero ? -100 - zero : acked;
 }
