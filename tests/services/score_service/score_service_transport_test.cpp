@@ -129,8 +129,13 @@ TEST_F(ServiceOverSockets, AConnectionThatHoldsTooMuchIsReadAgainOnceItsRepliesA
   tight.mostHeldBytes = 64;  // a few replies or requests already hold the connection
   tight.throttle.freeFailures = tight.throttle.accountLockAfter = 1000;  // refused logins pile up unslowed
   script_.givenAcks.clear();
+  // Each refused login costs a check of the unknown-name hash: at full strength 400 of them take
+  // longer than the test may on a small machine, and the case is about the bytes held.
+  StoreSettings cheap;
+  cheap.passwords.argon2MemoryKib = 64;
+  cheap.passwords.argon2Passes = 1;
   ScoreService service(
-      script_, [](const std::string&) {}, StoreSettings(), tight);
+      script_, [](const std::string&) {}, cheap, tight);
   ASSERT_TRUE(service.Book().AddAccount("p", "pw"));
   ASSERT_TRUE(service.Start());
   SOCKET s = Connect(service.FrontEndPort());
